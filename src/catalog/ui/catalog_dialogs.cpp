@@ -11,25 +11,14 @@
 #include "catalog/ui/grid_view.h"
 #include "core/error.h"
 #include "core/prompts.h"
+#include "core/ui/dialog_buttons.h"
 
 namespace kvf {
-namespace {
-
-void RussianButtons(QDialogButtonBox* box) {
-  if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
-  if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) cancel->setText(QString::fromUtf8("Отмена"));
-}
-
-}  // namespace
-
 TCurrencyDlg::TCurrencyDlg(TTable& currency, const QString& caption, QWidget* parent)
     : QDialog(parent), table_(currency) {
   setWindowTitle(caption);
   grid_ = new TGridView(currency, {{"Name", "Валюта", 12}, {"Value", "Курс", 15}}, this);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  RussianButtons(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = DialogButtons(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(grid_);
   layout->addWidget(buttons);
@@ -67,9 +56,7 @@ TPriceGroupDlg::TPriceGroupDlg(TTable& priceGroups, QWidget* parent) : QDialog(p
   pageLayout->addWidget(navigator_);
   pageLayout->addWidget(grid_);
   pages->addTab(page, QString::fromUtf8("Группы скидок"));
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-  RussianButtons(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  QDialogButtonBox* buttons = DialogButtons(this, QDialogButtonBox::Ok);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages);
   layout->addWidget(buttons);

@@ -46,6 +46,7 @@ TGridView::TGridView(TTable& table, const std::vector<TGridColumn>& columns, QWi
   setAlternatingRowColors(true);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   verticalHeader()->hide();
+  horizontalHeader()->setStretchLastSection(true);  // no empty band right of the last column
   const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
   for (size_t i = 0; i < columns.size(); ++i) {
     const TGridColumn& c = columns[i];

@@ -3,13 +3,26 @@
 #include <algorithm>
 
 #include "catalog/table.h"
+#include "core/display_format.h"
 #include "core/error.h"
 #include "core/prompts.h"
 
 namespace kvf {
 namespace {
 
-QString Text(const TFieldValue& v) { return QString::fromStdString(ValueAsString(v)); }
+// Numbers in the program's display formats (a decimal comma once the main
+// window set it; money with grouping and at least two places).
+QString Text(const TFieldValue& v, const TFieldDef* field) {
+  if (field && !IsBlank(v) && !field->IsText() && !field->IsInteger()) {
+    if (field->type == TFieldType::Money) {
+      const TMoney m = ValueAsMoney(v);
+      const int places = m.Raw() % 100 == 0 ? 2 : 4;
+      return QString::fromStdString(FormatMoneyDisplay(m, places));
+    }
+    if (field->type == TFieldType::BCD) return QString::fromStdString(FormatFloatDisplay(ValueAsFloat(v)));
+  }
+  return QString::fromStdString(ValueAsString(v));
+}
 
 }  // namespace
 
@@ -35,7 +48,7 @@ QVariant TTableModel::data(const QModelIndex& index, int role) const {
     return f && !f->IsText() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  return Text(table_.ValueAt(index.row(), FieldAt(index.column())));
+  return Text(table_.ValueAt(index.row(), FieldAt(index.column())), table_.Def().FindDeclared(FieldAt(index.column())));
 }
 
 QVariant TTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -67,7 +80,9 @@ bool TTableModel::setData(const QModelIndex& index, const QVariant& value, int r
   try {
     if (!table_.GotoBookmark(table_.BookmarkAt(index.row()))) return false;
     table_.Edit();
-    table_.SetValue(FieldAt(index.column()), value.toString().toStdString());
+    const TFieldDef* field = table_.Def().FindDeclared(FieldAt(index.column()));
+    const std::string text = value.toString().toStdString();
+    table_.SetValue(FieldAt(index.column()), field && !field->IsText() ? NumberInputText(text) : text);
     table_.Post();
     return true;
   } catch (const EKvfError& e) {

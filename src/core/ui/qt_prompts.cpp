@@ -77,11 +77,14 @@ TYesNoCancel TQtUserInterface::AskYesNoCancel(const std::string& text, TYesNoCan
 
 std::optional<std::string> TQtUserInterface::InputBox(const std::string& caption, const std::string& prompt,
                                                       const std::string& value) {
-  bool ok = false;
-  const QString text = QInputDialog::getText(Owner(), QString::fromStdString(caption), QString::fromStdString(prompt),
-                                             QLineEdit::Normal, QString::fromStdString(value), &ok);
-  if (!ok) return std::nullopt;
-  return text.toStdString();
+  QInputDialog dialog(Owner());
+  dialog.setWindowTitle(QString::fromStdString(caption));
+  dialog.setLabelText(QString::fromStdString(prompt));
+  dialog.setTextValue(QString::fromStdString(value));
+  dialog.setOkButtonText("OK");
+  dialog.setCancelButtonText(QString::fromUtf8("Отмена"));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }
 
 void TQtUserInterface::SetCursor(TCursorKind cursor) {

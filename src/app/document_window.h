@@ -1,0 +1,59 @@
+#pragma once
+// TDocumentWindow: what the main window asks of its document windows. The
+// order window, the selection window and the registry window implement it; the
+// frame routes every document command to the active one by its kind, and a
+// command a kind does not have is never routed to it.
+#include <string>
+
+namespace kvf {
+
+enum class TDocKind { Order, Selection, Registry };
+
+// The enabled state of the frame's document commands while a window is active.
+struct TDocCommandStates {
+  bool save = false;   // "Сохранить", "Сохранить как...", the tool button
+  bool print = false;  // "Печать"
+  // the order tool bar
+  bool properties = false, add = false, edit = false, remove = false;
+  // the registry tool bar
+  bool registrate = false, openRegistered = false, deleteRegistered = false, archive = false;
+  bool operator==(const TDocCommandStates&) const = default;
+};
+
+class TDocumentWindow {
+ public:
+  virtual ~TDocumentWindow() = default;
+
+  virtual TDocKind Kind() const = 0;
+  virtual TDocCommandStates CommandStates() const = 0;
+  // The window became the active one: it publishes its currency, tax rate and
+  // rate list as the pricing context of the settings.
+  virtual void Activated() {}
+  // UM_INITDOCUMENT: the properties dialog of a new, empty document.
+  virtual void InitDocument() {}
+
+  // Order and selection windows.
+  virtual bool IsNew() const { return false; }  // no file yet
+  virtual std::string FileName() const { return {}; }
+  virtual std::string ProposedFileName() const { return {}; }
+  // OpenOrder / OpenSelection; false after the window showed why.
+  virtual bool OpenFile(const std::string& file) { return false; }
+  // SaveOrder / SaveSelection under `file`, or under its own name when empty.
+  virtual bool SaveFile(const std::string& file) { return false; }
+  virtual void Properties() {}
+  virtual void Add() {}  // a position, or an order of a selection
+  virtual void Edit() {}
+  virtual void Delete() {}
+  virtual void Print() {}
+  // A new selection takes the orders selected in this registry window.
+  virtual void SetSourceRegistry(TDocumentWindow* registry) {}
+
+  // The registry window.
+  virtual bool HasSelectedRows() const { return false; }
+  virtual void RegisterOrder() {}
+  virtual void OpenRegistered() {}  // posts UM_OPENREGORDER to itself
+  virtual void DeleteRegistered() {}
+  virtual void Archive() {}
+};
+
+}  // namespace kvf

@@ -1,0 +1,26 @@
+#pragma once
+// The component catalog browser ("Справочник комплектующих"): every article of
+// the catalog with its currency and price group, read-only, on the shared grid.
+#include <QDialog>
+
+class QPushButton;
+
+namespace kvf {
+
+class TTable;
+class TGridView;
+
+class TCatalogBrowserForm : public QDialog {
+ public:
+  // `area`: the frame's client area in global coordinates; the window takes
+  // it less 50 pixels on every side.
+  TCatalogBrowserForm(TTable& catalog, const QRect& area, QWidget* parent = nullptr);
+  TGridView& Grid() { return *grid_; }
+  QPushButton* PrintButton() const { return print_; }
+
+ private:
+  TGridView* grid_;
+  QPushButton* print_;
+};
+
+}  // namespace kvf
