@@ -13,7 +13,13 @@ void TPostedActions::Post(int message, std::function<void()> action) {
   if (wasIdle && schedule_) schedule_();
 }
 
+void TPostedActions::Release() {
+  held_ = false;
+  if (!queue_.empty() && schedule_) schedule_();
+}
+
 void TPostedActions::Dispatch() {
+  if (held_) return;
   std::deque<TEntry> now;
   now.swap(queue_);  // what the actions post goes into the empty queue and is scheduled anew
   for (TEntry& e : now) {

@@ -18,8 +18,13 @@ class TPostedActions {
   void Post(int message, std::function<void()> action);
   // Runs the actions posted before this call, oldest first; an action posted
   // meanwhile waits for the next Dispatch. An action that throws is reported
-  // with ShowError and the others still run.
+  // with ShowError and the others still run. Does nothing while held.
   void Dispatch();
+  // While held, nothing runs: start-up posts its actions before the main
+  // window is on screen, and the splash's repaints must not run them.
+  // Release schedules what waits.
+  void Hold() { held_ = true; }
+  void Release();
   size_t Pending() const { return queue_.size(); }
   std::vector<int> PendingMessages() const;
 
@@ -30,6 +35,7 @@ class TPostedActions {
   };
   std::function<void()> schedule_;
   std::deque<TEntry> queue_;
+  bool held_ = false;
 };
 
 // The name of a posted message ("UM_RECALC"), or its number.

@@ -39,5 +39,19 @@ TEST(PostedActions, RunInTheOrderPostedAfterTheCurrentHandler) {
   EXPECT_EQ(PostedMessageName(7), "7");
 }
 
+TEST(PostedActions, HeldQueueRunsNothingUntilReleased) {
+  int scheduled = 0;
+  TPostedActions queue([&] { ++scheduled; });
+  std::vector<int> ran;
+  queue.Hold();
+  queue.Post(UM_OPENORDERLIST, [&] { ran.push_back(UM_OPENORDERLIST); });
+  queue.Dispatch();  // a repaint of the splash lets the loop run
+  EXPECT_TRUE(ran.empty());
+  queue.Release();
+  EXPECT_EQ(scheduled, 2);
+  queue.Dispatch();
+  EXPECT_EQ(ran, std::vector<int>{UM_OPENORDERLIST});
+}
+
 }  // namespace
 }  // namespace kvf

@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
                             ProgramDir(), [&random] { return static_cast<int>(random() % 1000000); }, Today()};
     TQtStartUpHost host(context);
     code = 0;
+    QtPostedActions().Hold();
     if (RunStartUp(host, context)) {
       host.Main()->ShowInState();
+      QtPostedActions().Release();
       code = QApplication::exec();
     }
     FinishRun(host.Main() ? &host.Main()->Controller() : nullptr, context);
