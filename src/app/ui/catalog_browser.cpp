@@ -13,7 +13,7 @@ TCatalogBrowserForm::TCatalogBrowserForm(TTable& catalog, const QRect& area, QWi
   grid_ = new TGridView(catalog,
                         {{"ID", "Код", 14},
                          {"Article", "Артикул", 12},
-                         {"Name", "Наименование", 40},
+                         {"Name", "Наименование", 32},
                          {"Unit", "Ед.", 4},
                          {"Price", "Цена", 10},
                          {"CurrencyLookup", "Валюта", 6},

@@ -176,6 +176,7 @@ void TMainForm::BuildToolBars() {
     bands_[i] = addToolBar(Q(titles[i]));
     bands_[i]->setObjectName(names[i]);
     bands_[i]->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bands_[i]->setIconSize(QSize(20, 20));  // the three bands fit a 1366-pixel screen side by side
     bands_[i]->setMovable(true);
   }
   QStyle* s = style();
@@ -195,7 +196,7 @@ void TMainForm::BuildToolBars() {
       {0, C::Print, "PrintBut", "Печать", QStyle::SP_FileDialogContentsView, "Печать документа"},
       {1, C::Properties, "OrderPropBut", "Реквизиты", QStyle::SP_FileDialogInfoView, "Реквизиты документа"},
       {1, C::Add, "NewPosBut", "Добавить", QStyle::SP_FileDialogNewFolder, "Добавить позицию или заказ"},
-      {1, C::Edit, "EditPosBut", "Изменить", QStyle::SP_FileLinkIcon, "Изменить позицию"},
+      {1, C::Edit, "EditPosBut", "Изменить", QStyle::SP_FileDialogListView, "Изменить позицию"},
       {1, C::Delete, "DeletePosBut", "Удалить", QStyle::SP_TrashIcon, "Удалить позицию или заказ"},
       {2, C::Register, "RegistrateOrderBut", "Регистрация", QStyle::SP_DialogApplyButton, "Зарегистрировать заказ в реестре"},
       {2, C::OpenRegistered, "OpenRegOrderBut", "Открыть", QStyle::SP_DialogOpenButton, "Открыть зарегистрированный заказ"},
