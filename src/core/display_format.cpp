@@ -64,8 +64,6 @@ std::string FormatMoneyDisplay(TMoney amount, int decimals, bool withCurrency) {
   return text;
 }
 
-std::string FormatDateDisplay(TDateTime date) { return FormatDate(date); }
-
 std::string NumberInputText(std::string_view text) {
   std::string t = Trim(text);
   std::string out;

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/datetime.h"
 #include "core/money.h"
 
 namespace kvf {
@@ -30,7 +29,6 @@ std::string FormatFloatDisplay(double value);
 // An amount with grouping and `decimals` places ("1 234,50"); with
 // `withCurrency` the currency string follows ("1 234,50 ", "-3,00 ").
 std::string FormatMoneyDisplay(TMoney amount, int decimals, bool withCurrency = false);
-std::string FormatDateDisplay(TDateTime date);  // "dd.mm.yyyy"
 // Text a person typed for a number: the thousand separators (and blanks)
 // dropped and the decimal separator, or a comma, turned into "."; the text
 // unchanged when it holds anything else.

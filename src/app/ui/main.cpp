@@ -44,8 +44,7 @@ class TQtStartUpHost : public TStartUpHost {
   }
   void CloseSplash() override { splash_.reset(); }
   void SetApplicationTitle(const std::string& title) override {
-    QGuiApplication::setApplicationDisplayName(QString());
-    qApp->setProperty("kvfTitle", QString::fromStdString(title));
+    QCoreApplication::setApplicationName(QString::fromStdString(title));
   }
   TMainController& CreateMainWindow() override {
     main_ = std::make_unique<TMainForm>(context_.config, context_.setup, context_.store, QtPostedActions(),
