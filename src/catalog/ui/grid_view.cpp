@@ -68,6 +68,10 @@ TGridView::TGridView(TTable& table, const std::vector<TGridColumn>& columns, QWi
           [this](const QModelIndex& current) {
             if (current.isValid()) model_->StandOn(current.row());
           });
+  horizontalHeader()->setSectionsClickable(true);
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    if (onTitleClick && column >= 0 && column < model_->columnCount()) onTitleClick(model_->FieldAt(column));
+  });
 }
 
 TGridView::~TGridView() { setModel(nullptr); }

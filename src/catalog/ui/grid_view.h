@@ -36,6 +36,8 @@ class TGridView : public QTableView, public TGridHost, public TGridSelection {
 
   TTableModel& Model() { return *model_; }
   TGridKeyHandlers& KeyHandlers() { return handlers_; }
+  // A click on a column's title, with the column's field (a pick dialog sorts by it).
+  std::function<void(const std::string& field)> onTitleClick;
   void SetAsksBeforeDelete(bool asks) { asks_ = asks; }
 
   // TGridHost

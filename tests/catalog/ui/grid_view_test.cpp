@@ -1,6 +1,8 @@
 // The data-aware grid and the record navigator on the price-group table.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -49,6 +51,10 @@ TEST_F(GridViewTest, TheGridAndTheTableCursorFollowEachOther) {
   window.resize(520, 260);
   window.show();
   EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("Наименование"));
+  std::string clicked;
+  grid->onTitleClick = [&](const std::string& field) { clicked = field; };
+  emit grid->horizontalHeader()->sectionClicked(2);  // a click on the title of the third column
+  EXPECT_EQ(clicked, "Reduce_1");
   EXPECT_EQ(navigator->Button(TRecordNavigator::Next)->toolTip(), QString::fromUtf8("Следующая"));
   EXPECT_FALSE(navigator->Button(TRecordNavigator::Post)->isEnabled());
 
