@@ -85,7 +85,7 @@ QAction* TMainForm::Add(TMainCommand command, const char* name, const char* capt
   action->setObjectName(name);
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
   if (hint) action->setStatusTip(Q(hint));
-  action->setProperty("kvfCommand", static_cast<int>(command));
+  commandActions_.emplace_back(command, action);
   connect(action, &QAction::triggered, this, [this, command] { controller_.Execute(command); });
   if (!actions_.count(command)) actions_[command] = action;
   return action;
@@ -377,10 +377,7 @@ void TMainForm::ArrangeIcons() {
 
 void TMainForm::StateChanged() {
   // Every action of a command (menu item, tool button, pop-up item) follows it.
-  for (QAction* action : findChildren<QAction*>()) {
-    const QVariant c = action->property("kvfCommand");
-    if (!c.isValid()) continue;
-    const auto command = static_cast<TMainCommand>(c.toInt());
+  for (const auto& [command, action] : commandActions_) {
     action->setEnabled(controller_.IsEnabled(command));
     action->setVisible(controller_.IsVisible(command));
     if (action->isCheckable()) action->setChecked(controller_.IsChecked(command));

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/main_controller.h"
 
@@ -86,7 +88,8 @@ class TMainForm : public QMainWindow, public TMainView {
 
   TMainController controller_;
   QMdiArea* mdi_;
-  std::map<TMainCommand, QAction*> actions_;
+  std::map<TMainCommand, QAction*> actions_;  // the first action of each command (its menu item)
+  std::vector<std::pair<TMainCommand, QAction*>> commandActions_;  // every action, buttons and pop-ups too
   std::map<TDocKind, TDocumentFactory> factories_;
   std::map<QMdiSubWindow*, TDocumentWindow*> documents_;
   QToolBar* bands_[3] = {};
