@@ -14,12 +14,12 @@ void TPostedActions::Post(int message, std::function<void()> action) {
 }
 
 void TPostedActions::Release() {
-  held_ = false;
-  if (!queue_.empty() && schedule_) schedule_();
+  if (held_ > 0) --held_;
+  if (held_ == 0 && !queue_.empty() && schedule_) schedule_();
 }
 
 void TPostedActions::Dispatch() {
-  if (held_) return;
+  if (held_ > 0) return;
   std::deque<TEntry> now;
   now.swap(queue_);  // what the actions post goes into the empty queue and is scheduled anew
   for (TEntry& e : now) {

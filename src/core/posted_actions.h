@@ -21,9 +21,9 @@ class TPostedActions {
   // with ShowError and the others still run. Does nothing while held.
   void Dispatch();
   // While held, nothing runs: start-up posts its actions before the main
-  // window is on screen, and the splash's repaints must not run them.
-  // Release schedules what waits.
-  void Hold() { held_ = true; }
+  // window is on screen, and the repaints of the splash or of the progress
+  // window must not run them. Holds nest; the last Release schedules what waits.
+  void Hold() { ++held_; }
   void Release();
   size_t Pending() const { return queue_.size(); }
   std::vector<int> PendingMessages() const;
@@ -35,7 +35,7 @@ class TPostedActions {
   };
   std::function<void()> schedule_;
   std::deque<TEntry> queue_;
-  bool held_ = false;
+  int held_ = 0;
 };
 
 // The name of a posted message ("UM_RECALC"), or its number.

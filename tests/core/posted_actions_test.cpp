@@ -44,9 +44,13 @@ TEST(PostedActions, HeldQueueRunsNothingUntilReleased) {
   TPostedActions queue([&] { ++scheduled; });
   std::vector<int> ran;
   queue.Hold();
+  queue.Hold();  // a progress window inside a held start
   queue.Post(UM_OPENORDERLIST, [&] { ran.push_back(UM_OPENORDERLIST); });
   queue.Dispatch();  // a repaint of the splash lets the loop run
+  queue.Release();
+  queue.Dispatch();
   EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(scheduled, 1);
   queue.Release();
   EXPECT_EQ(scheduled, 2);
   queue.Dispatch();

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_posted_actions.h"
+
 namespace kvf {
 
 TAniForm::TAniForm(QWidget* parent)
@@ -28,6 +30,8 @@ TAniForm::TAniForm(QWidget* parent)
 }
 
 void TAniForm::Start(const std::string& caption, int total) {
+  if (!running_) QtPostedActions().Hold();  // the repaints below must not run posted actions midway
+  running_ = true;
   message_->setText(QString::fromStdString(caption.empty() ? std::string("Процесс...") : caption));
   if (total > 0) bar_->setRange(0, total);
   else bar_->setRange(0, 0);  // no count known: the bar keeps moving
@@ -46,7 +50,11 @@ void TAniForm::Update(int done, int total) {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TAniForm::Finish() { hide(); }
+void TAniForm::Finish() {
+  hide();
+  if (running_) QtPostedActions().Release();
+  running_ = false;
+}
 
 QString TAniForm::CountText() const { return count_->text(); }
 int TAniForm::BarValue() const { return bar_->value(); }

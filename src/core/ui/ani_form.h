@@ -27,6 +27,7 @@ class TAniForm : public QWidget, public TProgressSink {
   QLabel* message_;
   QLabel* count_;
   QProgressBar* bar_;
+  bool running_ = false;
 };
 
 }  // namespace kvf
