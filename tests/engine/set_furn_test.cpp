@@ -1,0 +1,369 @@
+// The fittings dialog's logic on the demo catalog: list filters, sash
+// switching, properties, apply with its backup, the specification and its
+// manual edits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalog/catalog_files.h"
+#include "catalog/dm.h"
+#include "catalog/lookups.h"
+#include "core/error.h"
+#include "core/setup.h"
+#include "core/spec_stream.h"
+#include "engine/furn_comp.h"
+#include "engine/order.h"
+#include "engine/set_furn.h"
+#include "support/catalog_fixture.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace kvf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SetFurnTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TTempDir;
+    BuildCatalogFromCsv(fs::path(KVF_SOURCE_DIR) / "data" / "catalog", dir_->path());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    dm_.ConnectDatabase("KMDB_Catalog", dir_->path());
+    dm_.OpenTables();
+    SetDM(&dm_);
+    order_.FMaterial = 1;
+    order_.FHandle = "HW-STD";
+    order_.FFalzType = 101;
+    order_.FStulpType = 301;
+    order_.FFlugelType = 401;
+    setup_.DefProfWidth = 70;
+    setup_.DefProfThickness = 70;
+    LoadCurrencyRates(order_.FCurrencyRates);
+    setup_.CurrentRates = &order_.FCurrencyRates;
+    setup_.CurrentCurrency = 1;
+    kvf::Setup().CurrentRates = &order_.FCurrencyRates;
+    kvf::Setup().CurrentCurrency = 1;
+  }
+  void TearDown() override {
+    kvf::Setup().CurrentRates = nullptr;
+    kvf::Setup().CurrentCurrency = 0;
+    SetDM(nullptr);
+  }
+
+  // A position: figure 0 is one sash; 1 two sashes with the right one main; 2 with the left one.
+  TkvfConstruction& Position(int figure, bool door = false, int b = 1400, int h = 1400) {
+    positions_.push_back(std::make_unique<TkvfConstruction>(&order_));
+    TkvfConstruction& c = *positions_.back();
+    c.FPosNo = "001";
+    c.FObjectType = door ? 1 : 0;
+    c.FSashLayout = figure == 1 ? 1 : figure == 2 ? 0 : 2;
+    TOutlineParams p;
+    p.B = b;
+    p.H = h;
+    p.Figure = figure;
+    p.X = b / 2;
+    p.Y = b - b / 2;
+    if (figure == 7) {  // a semicircle on top
+      p.X = 0;
+      p.R1 = p.R2 = static_cast<float>(b) / 2;
+    }
+    c.BuildOutlines(p, 201);
+    c.FFurnSys = "1200";
+    c.FProfSys = "P70";
+    c.FFurnColor = "WH";
+    return c;
+  }
+  static std::vector<std::string> Ids(const std::vector<TListRow>& rows) {
+    std::vector<std::string> ids;
+    for (const TListRow& r : rows) ids.push_back(r.id);
+    return ids;
+  }
+  static bool Has(const std::vector<TListRow>& rows, const std::string& id) {
+    for (const TListRow& r : rows)
+      if (r.id == id) return true;
+    return false;
+  }
+  static std::string Bytes(const TkvfConstruction& c) {
+    TSpecStream s;
+    c.SaveToStream(s);
+    return s.Bytes();
+  }
+
+  static test::TTempDir* dir_;
+  TDM dm_;
+  test::TScriptedUi ui_;
+  TkvfSetup setup_;
+  TkvfOrder order_;
+  std::vector<std::unique_ptr<TkvfConstruction>> positions_;
+};
+
+test::TTempDir* SetFurnTest::dir_ = nullptr;
+
+TEST_F(SetFurnTest, ListFiltersAreTheCatalogsFilterTexts) {
+  TListContext window;
+  SetContextSystem(window, "1210");
+  window.material = 1;
+  TListContext door = window;
+  door.door = true;
+  door.subGroups = {21, 21, 21};
+  TListContext door34 = door;
+  door34.handle = "HD-PUSH";  // group 31: the door's lock groups
+  struct TCase {
+    const char* name;
+    TFurnList list;
+    const TListContext& context;
+    std::string filter;
+  };
+  const std::string common = "(CommonGrp=1210 or CommonGrp=1200 or CommonGrp=0)";
+  const TCase cases[] = {
+      {"systems", TFurnList::FurnSys, window, "Group=1 and Use=1"},
+      {"profiles", TFurnList::ProfSys, window, "FurnSysID='1200'"},
+      {"colours", TFurnList::Color, window, "System='1210'"},
+      {"main, window", TFurnList::Complect, window,
+       common + " and (Group=10 or Group=12) and (SubGroup=0 or SubGroup=0 or SubGroup=0) and Use=1 and "
+                "(Material=1 or Material=0)"},
+      {"main, door", TFurnList::Complect, door,
+       common + " and (Group=11 or Group=12) and (SubGroup=21 or SubGroup=21 or SubGroup=21) and Use=1 and "
+                "(Material=1 or Material=0)"},
+      {"handle, window", TFurnList::Handle, window, common + " and (Group=30 or Group=32) and Use=1 and (Material=1 or Material=0)"},
+      {"handle, door", TFurnList::Handle, door,
+       common + " and (Group=31 or Group=33 or Group=34 or Group=32) and Use=1 and (Material=1 or Material=0)"},
+      {"hinges, door", TFurnList::Hinge, door, common + " and (Group=21 or Group=22) and Use=1 and (Material=1 or Material=0)"},
+      {"lock, window", TFurnList::Lock, window, common + " and (Group=40 or Group=42) and Use=1 and (Material=1 or Material=0)"},
+      {"lock, door", TFurnList::Lock, door34,
+       common + " and (Group=41 or Group=43 or Group=44 or Group=42) and Use=1 and (Material=1 or Material=0)"},
+      {"cylinder", TFurnList::Cylinder, window, common + " and Group=45 and Use=1 and (Material=1 or Material=0)"},
+      {"closer", TFurnList::Drive, window, common + " and Group=50 and Use=1 and (Material=1 or Material=0)"},
+      {"latch, no material", TFurnList::Latch, window, common + " and Group=46 and Use=1"},
+      {"rebate: fixed filter of its own", TFurnList::Falz, window, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ListFilter(c.list, c.context), c.filter);
+  }
+  EXPECT_EQ(ListFilter(TFurnList::ProfSys, TListContext{}), "") << "no system: no profile list";
+  EXPECT_THROW(SetContextSystem(window, "NOPE"), EKvfError);
+}
+
+TEST_F(SetFurnTest, HandlesOfGroups33And34NarrowTheLockList) {
+  dm_.DB_Catalog()->Exec("UPDATE \"FrnComp\" SET \"Group\" = 34 WHERE \"ID\" = 'HD-PUSH'");
+  TkvfConstruction& door = Position(0, true);
+  door.FFurnSys = "1300";
+  TSetFurnController dlg(&door, setup_);
+  for (const auto& [handle, groups] : {std::pair<const char*, const char*>{"HD-PUSH", "(Group=41 or Group=44 or Group=42)"},
+                                       {"HD-PULL", "(Group=41 or Group=43 or Group=42)"}}) {
+    SCOPED_TRACE(handle);
+    dlg.SetSlot(TSlot::Lock, "LK-1P");
+    dlg.SetSlot(TSlot::Handle, handle);
+    EXPECT_EQ(dlg.Slot(TSlot::Lock), "") << "a new handle clears the lock";
+    EXPECT_NE(dlg.Filter(TFurnList::Lock).find(groups), std::string::npos) << dlg.Filter(TFurnList::Lock);
+  }
+}
+
+TEST_F(SetFurnTest, DoorWithTheRightSashMainOffersTheSubgroupsOfEachSash) {
+  TkvfConstruction& door = Position(1, true, 1600, 2100);
+  TSetFurnController dlg(&door, setup_);
+  EXPECT_TRUE(dlg.TwoSashes());
+  EXPECT_EQ(dlg.CurrentSash(), 1) << "the dialog starts on the main sash";
+  EXPECT_EQ(dlg.SashCaption(1), "Правая створка (Главная)");
+  EXPECT_EQ(dlg.SashCaption(0), "Левая створка");
+  EXPECT_NE(dlg.Filter(TFurnList::Complect).find("(Group=11 or Group=12) and (SubGroup=21 or SubGroup=21 or SubGroup=21)"),
+            std::string::npos);
+  dlg.SetSlot(TSlot::Complect, "DK-STULP-R");
+  dlg.SwitchSash(0);
+  EXPECT_NE(dlg.Filter(TFurnList::Complect).find("(SubGroup=12 or SubGroup=13 or SubGroup=14)"), std::string::npos);
+  EXPECT_EQ(dlg.Slot(TSlot::Complect), "");
+  EXPECT_EQ(dlg.FalzSizeText(), "800 x 2100");
+  dlg.SwitchSash(1);
+  EXPECT_EQ(dlg.Slot(TSlot::Complect), "DK-STULP-R") << "each sash keeps its own set";
+}
+
+TEST_F(SetFurnTest, MainComplectsAreOnlyThoseWhoseSidesFitTheSash) {
+  TkvfConstruction& window = Position(0, false, 700, 1400);
+  TkvfConstruction& arch = Position(7, false, 1000, 1400);
+  TSetFurnController onWindow(&window, setup_);
+  TSetFurnController onArch(&arch, setup_);
+  const auto windowRows = onWindow.Rows(TFurnList::Complect);
+  const auto archRows = onArch.Rows(TFurnList::Complect);
+  EXPECT_TRUE(Has(windowRows, "DK-L"));
+  EXPECT_FALSE(Has(windowRows, "DK-ARCH")) << "its side rows want an arc";
+  EXPECT_TRUE(Has(archRows, "DK-ARCH"));
+  EXPECT_FALSE(Has(archRows, "DK-L"));
+  for (const TListRow& r : windowRows) EXPECT_TRUE(ComplectFitsSash(window.FFlugel1.get(), r.id)) << r.id;
+  EXPECT_FALSE(ComplectFitsSash(nullptr, "DK-L"));
+  EXPECT_FALSE(dm_.T_FrnComp.Filtered()) << "the filter is removed again";
+  EXPECT_FALSE(dm_.T_FrnSide.Filtered());
+  EXPECT_TRUE(Has(onWindow.Rows(TFurnList::Color), "WH"));
+}
+
+TEST_F(SetFurnTest, PropertiesShowTheDefaultOrTheStoredValueAndStoreTheirIdentifiers) {
+  TkvfConstruction& window = Position(0);
+  TSetFurnController dlg(&window, setup_);
+  EXPECT_EQ(dlg.Slot(TSlot::Handle), "HW-STD") << "a new position takes the order's handle";
+  dlg.SetSlot(TSlot::Complect, "DK-L");
+  const auto& section = dlg.Sections()[0];
+  ASSERT_FALSE(section.empty());
+  EXPECT_EQ(section[0].caption, "Класс защиты");
+  EXPECT_EQ(section[0].values, (std::vector<std::string>{"Стандарт", "RC1", "RC2"}));
+  EXPECT_EQ(section[0].shown, "Стандарт");
+  dlg.SetPropertyValue(0, 0, "RC1");
+  ASSERT_TRUE(dlg.Apply()) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+  EXPECT_EQ(window.FFlugel1->FComplement->FProperties, std::vector<std::string>{"0=22"});
+
+  TSetFurnController again(&window, setup_);  // reopened: the stored value is shown
+  EXPECT_EQ(again.Sections()[0][0].shown, "RC1");
+  EXPECT_EQ(PropertyValueId(20, "RC2"), 23);
+  EXPECT_EQ(PropertyValueId(20, "Нет такого"), std::nullopt);
+}
+
+TEST_F(SetFurnTest, ApplyRefusesAMissingMainComplectAndRestoresOnAnEngineError) {
+  struct TCase {
+    int figure;
+    std::string left, right;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {0, "", "", "Не указан комплект фурнитуры!"},
+      {2, "", "ST-P-R", "Не указан левый комплект фурнитуры!"},
+      {2, "DK-STULP-L", "", "Не указан правый комплект фурнитуры!"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    TkvfConstruction& position = Position(c.figure, false, 1400, 1400);
+    const std::string before = Bytes(position);
+    TSetFurnController dlg(&position, setup_);
+    dlg.SwitchSash(1);
+    dlg.SetSlot(TSlot::Complect, c.right);
+    dlg.SwitchSash(0);
+    dlg.SetSlot(TSlot::Complect, c.left);
+    ui_.boxes.clear();
+    EXPECT_EQ(dlg.OpenSpecification(), std::nullopt);
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text, c.message);
+    EXPECT_EQ(Bytes(position), before);
+  }
+
+  TkvfConstruction& window = Position(0);
+  const std::string before = Bytes(window);
+  TSetFurnController dlg(&window, setup_);
+  dlg.SetSlot(TSlot::Complect, "DK-L");
+  dlg.flugelType = 499;  // an opening type the catalog does not have
+  ui_.boxes.clear();
+  EXPECT_FALSE(dlg.Apply());
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(Bytes(window), before) << "restored from its backup";
+}
+
+TEST_F(SetFurnTest, SpecificationListsBothSashesWithPricesAndATotal) {
+  TkvfConstruction& pair = Position(2, false, 1400, 1400);
+  TSetFurnController dlg(&pair, setup_);
+  dlg.SetSlot(TSlot::Complect, "DK-STULP-L");
+  dlg.SwitchSash(1);
+  dlg.SetSlot(TSlot::Complect, "ST-P-R");
+  dlg.posNo = "007";
+  const auto rows = dlg.OpenSpecification();
+  ASSERT_TRUE(rows.has_value()) << (ui_.boxes.empty() ? "" : ui_.boxes[0].text);
+  EXPECT_EQ(pair.FPosNo, "007");
+  size_t separators = 0;
+  TMoney sum;
+  for (const TSpecRow& r : *rows) {
+    if (r.separator) {
+      ++separators;
+      continue;
+    }
+    EXPECT_FALSE(r.name.empty());
+    EXPECT_EQ(r.price.find('.'), r.price.size() - 5) << "four decimals: " << r.price;
+    sum += *TMoney::Parse(r.cost);
+  }
+  EXPECT_EQ(separators, 1u) << "an empty row between the two sashes";
+  EXPECT_EQ((*rows)[0].no, "1.");
+  EXPECT_EQ(dlg.SpecTotal(), sum);
+  EXPECT_EQ(dlg.SpecTotalText(), sum.ToString());
+}
+
+TEST_F(SetFurnTest, ManualEditsSurviveOkOnlyWithoutRecalculation) {
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "Не пересчитывать комплект" : "recalculated");
+    TkvfConstruction& window = Position(0, false, 700, 1400);
+    TSetFurnController dlg(&window, setup_);
+    dlg.SetSlot(TSlot::Complect, "DK-L");
+    const auto rows = dlg.OpenSpecification();
+    ASSERT_TRUE(rows && !rows->empty());
+    const size_t lines = window.FFlugel1->FComplement->Items.size();
+    dlg.DeleteLine(rows->front());
+    dlg.AddLine({"KV-SCR-4x25", 3, 0, "вручную", 1});
+    dlg.AddLine({"KV-SCR-4x25", 2, 0, "вручную", 1});  // an equal line: its count grows
+    EXPECT_TRUE(dlg.noRecalc);
+    dlg.posNo = "099";  // changed after the visit: not taken over without recalculation
+    if (!keep) dlg.noRecalc = false;
+    ASSERT_TRUE(dlg.Ok());
+    const auto& items = window.FFlugel1->FComplement->Items;
+    if (keep) {
+      EXPECT_EQ(items.size(), lines);
+      EXPECT_EQ(items.back().FCount, 5);
+      EXPECT_EQ(window.FPosNo, "001");
+    } else {
+      EXPECT_EQ(items.size(), lines);
+      EXPECT_NE(items.back().FComment, "вручную");
+      EXPECT_EQ(window.FPosNo, "099");
+    }
+    EXPECT_GT(window.FPrice.Raw(), 0);
+  }
+}
+
+TEST_F(SetFurnTest, ClosingRemembersWidthAndThicknessAndRemovesTheListFilters) {
+  TkvfConstruction& window = Position(0);
+  TSetFurnController dlg(&window, setup_);
+  dm_.T_FrnComp.SetFilter("Group=10");
+  dm_.T_FrnComp.SetFiltered(true);
+  dlg.widthText = "58,5";
+  dlg.thicknessText = "семьдесят";
+  setup_.DefProfThickness = 70;
+  dlg.Close();  // Cancel or OK alike
+  EXPECT_EQ(setup_.DefProfWidth, 58.5f);
+  EXPECT_EQ(setup_.DefProfThickness, 70) << "not a number: unchanged";
+  EXPECT_FALSE(dm_.T_FrnComp.Filtered());
+}
+
+TEST_F(SetFurnTest, AdditionalComplectsNameUnknownCodesAndKeepASelection) {
+  TkvfConstruction& window = Position(0);
+  TSetFurnController dlg(&window, setup_);
+  EXPECT_FALSE(dlg.DopCompExists());
+  dlg.AddComplect("DK-L");
+  dlg.AddComplect("GONE");
+  dlg.AddComplect("DK-R");
+  EXPECT_TRUE(dlg.DopCompExists());
+  EXPECT_EQ(dlg.AddComplectLines(),
+            (std::vector<std::string>{"1. Поворотно-откидной, петли слева",
+                                      "2. ------ НЕИЗВЕСТНЫЙ КОМПЛЕКТ: ПРОВЕРЬТЕ ДАННЫЕ ------",
+                                      "3. Поворотно-откидной, петли справа"}));
+  EXPECT_EQ(dlg.DeleteComplect(2), 1) << "the last one gone: the new last is selected";
+  EXPECT_EQ(dlg.DeleteComplect(0), 0);
+  EXPECT_EQ(dlg.DeleteComplect(0), -1);
+}
+
+TEST_F(SetFurnTest, HandleHeightAndThePreviewCopy) {
+  setup_.UserDefineHeight = false;
+  TkvfConstruction& window = Position(0, false, 700, 1400);
+  const std::string before = Bytes(window);
+  TSetFurnController dlg(&window, setup_);
+  EXPECT_FALSE(dlg.HeightCheckEnabled());
+  dlg.SetUserDefineHeight(true);
+  EXPECT_EQ(dlg.Set().FUserHandleHeight, 700) << "half the sash's height";
+  dlg.SetUserDefineHeight(false);
+  EXPECT_EQ(dlg.Set().FUserHandleHeight, 0);
+  dlg.SetSlot(TSlot::Complect, "DK-L");
+  EXPECT_TRUE(dlg.RefreshPreview());
+  ASSERT_NE(dlg.Preview().FFlugel1->FComplement, nullptr);
+  EXPECT_EQ(Bytes(window), before) << "the preview never touches the position";
+  EXPECT_THROW(TSetFurnController(nullptr, setup_), EKvfError);
+}
+
+}  // namespace
+}  // namespace kvf
