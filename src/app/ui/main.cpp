@@ -13,6 +13,8 @@
 #include "app/ui/main_form.h"
 #include "app/ui/start_windows.h"
 #include "catalog/dm.h"
+#include "catalog/row_chooser.h"
+#include "catalog/ui/pick_dialogs.h"
 #include "core/config_store.h"
 #include "core/configuration.h"
 #include "core/setup.h"
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
   SetUserInterface(&ui);
   TAniForm progress;
   SetProgressSink(&progress);
+  TQtRowChooser rowChooser;  // a catalog with several alternative articles asks the user
+  SetRowChooser(&rowChooser);
 
   int code = 1;
   if (std::unique_ptr<TConfigStore> store = OpenConfigStore(TConfigStore::DefaultPath().string())) {
@@ -106,6 +110,7 @@ int main(int argc, char** argv) {
     FinishRun(host.Main() ? &host.Main()->Controller() : nullptr, context);
     SetDM(nullptr);
   }
+  SetRowChooser(nullptr);
   SetProgressSink(nullptr);
   SetUserInterface(nullptr);
   return code;
