@@ -15,6 +15,7 @@
 #include "engine/order.h"
 #include "engine/set_furn.h"
 #include "support/catalog_fixture.h"
+#include "support/demo_catalog.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 
@@ -25,18 +26,7 @@ namespace fs = std::filesystem;
 
 class SetFurnTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TTempDir;
-    BuildCatalogFromCsv(fs::path(KVF_SOURCE_DIR) / "data" / "catalog", dir_->path());
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    dm_.ConnectDatabase("KMDB_Catalog", dir_->path());
-    dm_.OpenTables();
-    SetDM(&dm_);
     order_.FMaterial = 1;
     order_.FHandle = "HW-STD";
     order_.FFalzType = 101;
@@ -53,7 +43,6 @@ class SetFurnTest : public ::testing::Test {
   void TearDown() override {
     kvf::Setup().CurrentRates = nullptr;
     kvf::Setup().CurrentCurrency = 0;
-    SetDM(nullptr);
   }
 
   // A position: figure 0 is one sash; 1 two sashes with the right one main; 2 with the left one.
@@ -95,15 +84,13 @@ class SetFurnTest : public ::testing::Test {
     return s.Bytes();
   }
 
-  static test::TTempDir* dir_;
-  TDM dm_;
+  test::TDemoCatalog catalog_;
+  TDM& dm_ = catalog_.DM();
   test::TScriptedUi ui_;
   TkvfSetup setup_;
   TkvfOrder order_;
   std::vector<std::unique_ptr<TkvfConstruction>> positions_;
 };
-
-test::TTempDir* SetFurnTest::dir_ = nullptr;
 
 TEST_F(SetFurnTest, ListFiltersAreTheCatalogsFilterTexts) {
   TListContext window;

@@ -1,0 +1,133 @@
+// The fittings dialog on the demo catalog: lists filled as they drop down, the
+// sketch following the choice, the specification tab, OK applying.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "catalog/lookups.h"
+#include "core/setup.h"
+#include "engine/furn_comp.h"
+#include "engine/order.h"
+#include "engine/ui/set_furn_dlg.h"
+#include "support/demo_catalog.h"
+#include "support/qt_app.h"
+#include "support/scripted_ui.h"
+
+namespace kvf {
+namespace {
+
+class SetFurnDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::QtApp();
+    order_.FMaterial = 1;
+    order_.FHandle = "HW-STD";
+    order_.FFalzType = 101;
+    order_.FStulpType = 301;
+    order_.FFlugelType = 401;
+    LoadCurrencyRates(order_.FCurrencyRates);
+    setup_.DefProfWidth = setup_.DefProfThickness = 70;
+    kvf::Setup().CurrentRates = &order_.FCurrencyRates;
+    kvf::Setup().CurrentCurrency = 1;
+  }
+  void TearDown() override {
+    kvf::Setup().CurrentRates = nullptr;
+    kvf::Setup().CurrentCurrency = 0;
+  }
+  TkvfConstruction& Position(int figure, bool door, int b, int h) {
+    positions_.push_back(std::make_unique<TkvfConstruction>(&order_));
+    TkvfConstruction& c = *positions_.back();
+    c.FPosNo = "001";
+    c.FObjectType = door ? 1 : 0;
+    c.FSashLayout = figure == 1 ? 1 : figure == 2 ? 0 : 2;
+    TOutlineParams p;
+    p.B = b;
+    p.H = h;
+    p.X = b / 2;
+    p.Y = b - b / 2;
+    c.BuildOutlines(p, 201);
+    c.FFurnSys = door ? "1300" : "1200";
+    c.FProfSys = "P70";
+    c.FFurnColor = door ? "SL" : "WH";
+    return c;
+  }
+
+  test::TDemoCatalog catalog_;
+  test::TScriptedUi ui_;
+  TkvfSetup setup_;
+  TkvfOrder order_;
+  std::vector<std::unique_ptr<TkvfConstruction>> positions_;
+};
+
+TEST_F(SetFurnDlgTest, OneSashWindowFromChoiceToSpecificationAndOk) {
+  TkvfConstruction& window = Position(0, false, 700, 1400);
+  TSetFurnDlg dlg(&window, setup_);
+  dlg.show();
+  EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Фурнитура"));
+  EXPECT_FALSE(dlg.SashRadio(0)->isEnabled()) << "one sash: no sash to switch to";
+  EXPECT_EQ(dlg.Combo(TFurnList::Handle)->currentText(), QString::fromUtf8("Ручка оконная"));
+  dlg.Choose(TFurnList::Complect, "DK-L");
+  EXPECT_EQ(dlg.Combo(TFurnList::Complect)->CurrentId(), "DK-L");
+  EXPECT_TRUE(dlg.Properties()->topLevelItem(0)->isExpanded()) << "the main complect's properties";
+  ASSERT_NE(dlg.Controller().Preview().FFlugel1->FComplement, nullptr) << "the sketch follows the choice";
+  test::Screenshot(dlg, "set_furn_window_main");
+
+  dlg.Pages()->setCurrentIndex(2);
+  EXPECT_EQ(dlg.Pages()->currentIndex(), 2);
+  ASSERT_GT(dlg.SpecGrid()->rowCount(), 0);
+  EXPECT_EQ(dlg.SpecGrid()->item(0, 0)->text(), "1.");
+  EXPECT_EQ(dlg.CostPanel()->text().toStdString(), dlg.Controller().SpecTotalText());
+  test::Screenshot(dlg, "set_furn_window_specification");
+  dlg.accept();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  ASSERT_NE(window.FFlugel1->FComplement, nullptr);
+  EXPECT_EQ(window.FFlugel1->FComplement->FComplect, "DK-L");
+  EXPECT_GT(window.FPrice.Raw(), 0);
+}
+
+TEST_F(SetFurnDlgTest, SpecificationWithoutAMainComplectReturnsToTheFirstTab) {
+  TkvfConstruction& window = Position(0, false, 700, 1400);
+  TSetFurnDlg dlg(&window, setup_);
+  dlg.show();
+  dlg.Pages()->setCurrentIndex(2);
+  EXPECT_EQ(dlg.Pages()->currentIndex(), 0);
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].text, "Не указан комплект фурнитуры!");
+  dlg.reject();
+  EXPECT_EQ(window.FFlugel1->FComplement, nullptr);
+}
+
+TEST_F(SetFurnDlgTest, AstragalPairAndDoorSwitchSashes) {
+  TkvfConstruction& pair = Position(2, false, 1400, 1400);
+  TSetFurnDlg dlg(&pair, setup_);
+  dlg.show();
+  EXPECT_EQ(dlg.SashRadio(0)->text(), QString::fromUtf8("Левая створка (Главная)"));
+  EXPECT_TRUE(dlg.SashRadio(0)->isChecked());
+  dlg.Choose(TFurnList::Complect, "DK-STULP-L");
+  dlg.SashRadio(1)->click();
+  EXPECT_EQ(dlg.Controller().CurrentSash(), 1);
+  EXPECT_EQ(dlg.Combo(TFurnList::Complect)->currentText(), "");
+  dlg.Choose(TFurnList::Complect, "ST-P-R");
+  test::Screenshot(dlg, "set_furn_astragal_main");
+  dlg.Pages()->setCurrentIndex(2);
+  ASSERT_EQ(dlg.Pages()->currentIndex(), 2) << (ui_.boxes.empty() ? "" : ui_.boxes[0].text);
+  test::Screenshot(dlg, "set_furn_astragal_specification");
+  dlg.Pages()->setCurrentIndex(1);
+  test::Screenshot(dlg, "set_furn_astragal_additional");
+
+  TkvfConstruction& door = Position(0, true, 900, 2100);
+  TSetFurnDlg doorDlg(&door, setup_);
+  doorDlg.show();
+  const auto rows = doorDlg.Controller().Rows(TFurnList::Complect);
+  ASSERT_FALSE(rows.empty());
+  doorDlg.Choose(TFurnList::Complect, rows.front().id);
+  test::Screenshot(doorDlg, "set_furn_door_main");
+}
+
+}  // namespace
+}  // namespace kvf
