@@ -5,6 +5,7 @@
 
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
+#include "core/display_format.h"
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/setup.h"
@@ -15,7 +16,13 @@
 namespace kvf {
 namespace {
 
-std::string OneDecimal(float value) { return fmt::format("{:.1f}", value); }
+// "70,0" once the main window set the decimal comma.
+std::string OneDecimal(float value) {
+  std::string text = fmt::format("{:.1f}", value);
+  for (char& c : text)
+    if (c == '.') c = DisplayFormats().DecimalSeparator;
+  return text;
+}
 
 // A number as typed in the width and thickness edits; nullopt when it is none.
 std::optional<float> TypedFloat(const std::string& text) {

@@ -67,7 +67,7 @@ void ExpandAndSelect(QTreeWidget* tree, int expandGroup, int selectGroup) {
 QTreeWidget* NewTree(QWidget* parent) {
   auto* tree = new QTreeWidget(parent);
   tree->setHeaderHidden(true);
-  tree->setMinimumWidth(QFontMetrics(tree->font()).horizontalAdvance(QLatin1Char('0')) * 28);
+  tree->setMinimumWidth(QFontMetrics(tree->font()).horizontalAdvance(QLatin1Char('0')) * 36);
   return tree;
 }
 

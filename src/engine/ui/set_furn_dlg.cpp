@@ -237,22 +237,26 @@ void TSetFurnDlg::BuildMainPage(QWidget* page) {
   auto* show = new QLabel(Q("ПОКАЗАТЬ:"), sash);
   show->setObjectName("StulpFlugelLab");
   show->setEnabled(ctl.TwoSashes());
-  sashLayout->addWidget(show, 0, 0);
+  auto* radios = new QHBoxLayout;
+  radios->addWidget(show);
   for (int s = 0; s < 2; ++s) {
     radios_[s] = new QRadioButton(Q(ctl.SashCaption(s)), sash);
     radios_[s]->setObjectName(s == 0 ? "LeftFlugelRadio" : "RightFlugelRadio");
     radios_[s]->setEnabled(ctl.TwoSashes());
-    sashLayout->addWidget(radios_[s], 0, 1 + s);
+    radios->addWidget(radios_[s]);
     connect(radios_[s], &QRadioButton::clicked, this, [this, s] {
       controller_->SwitchSash(s);
       LoadSashControls();
       RefreshPreview();
     });
   }
+  radios->addStretch();
   radios_[ctl.CurrentSash()]->setChecked(true);
+  sashLayout->addLayout(radios, 0, 0, 1, 4);
   falzSize_ = new QLabel(sash);
   falzSize_->setObjectName("FalzSizeLab");
-  sashLayout->addWidget(falzSize_, 0, 3, Qt::AlignRight);
+  sashLayout->addWidget(new QLabel(Q("Размер створки"), sash), 1, 0);
+  sashLayout->addWidget(falzSize_, 1, 1, 1, 3);
   const char* captions[] = {"Комплект", "Ручка", "Петли", "Замок", "Цилиндр", "Доводчик", "Шпингалеты"};
   const char* names[] = {"ComplectCombo", "HandleCombo", "HingeCombo", "LockCombo", "CylinderCombo", "DriveCombo",
                          "LatchCombo"};
@@ -265,8 +269,8 @@ void TSetFurnDlg::BuildMainPage(QWidget* page) {
       label->setEnabled(ctl.TwoSashes());
       c->setEnabled(ctl.TwoSashes());
     }
-    sashLayout->addWidget(label, 1 + i, 0);
-    sashLayout->addWidget(c, 1 + i, 1, 1, 3);
+    sashLayout->addWidget(label, 2 + i, 0);
+    sashLayout->addWidget(c, 2 + i, 1, 1, 3);
     const TSlot slot = static_cast<TSlot>(i);
     connect(c, &QComboBox::activated, this, [this, c, slot] {
       controller_->SetSlot(slot, c->CurrentId());
@@ -286,8 +290,8 @@ void TSetFurnDlg::BuildMainPage(QWidget* page) {
   heightEdit_ = new QSpinBox(sash);
   heightEdit_->setObjectName("UserDefineHeightEdit");
   heightEdit_->setRange(0, 10000);
-  sashLayout->addWidget(heightCheck_, 8, 0, 1, 2);
-  sashLayout->addWidget(heightEdit_, 8, 2);
+  sashLayout->addWidget(heightCheck_, 9, 0, 1, 2);
+  sashLayout->addWidget(heightEdit_, 9, 2);
   connect(heightCheck_, &QCheckBox::clicked, this, [this](bool on) {
     controller_->SetUserDefineHeight(on);
     heightEdit_->setEnabled(on);
@@ -316,8 +320,8 @@ void TSetFurnDlg::BuildMainPage(QWidget* page) {
   middle->addWidget(properties_, 1);
   auto* layout = new QHBoxLayout(page);
   layout->addLayout(left);
-  layout->addLayout(middle, 1);
-  layout->addWidget(sketch_, 1);
+  layout->addLayout(middle, 3);
+  layout->addWidget(sketch_, 2);
 }
 
 void TSetFurnDlg::BuildAddPage(QWidget* page) {
@@ -358,6 +362,7 @@ void TSetFurnDlg::BuildSpecPage(QWidget* page) {
   spec_->setSelectionMode(QAbstractItemView::SingleSelection);
   spec_->verticalHeader()->hide();
   spec_->setAlternatingRowColors(true);
+  spec_->setWordWrap(false);
   spec_->horizontalHeader()->setStretchLastSection(true);
   connect(spec_, &QTableWidget::cellDoubleClicked, this, [this](int row) { EditLine(row); });
   auto* addBut = new QPushButton(Q("Добавить"), page);
