@@ -18,6 +18,7 @@
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/spec_stream.h"
+#include "engine/choice_check.h"
 #include "engine/order.h"
 #include "orders/json_reader.h"
 #include "orders/order_json.h"
@@ -185,7 +186,7 @@ TkvfFittingsChoice ReadChoice(const TJson& j, const std::string& where, const Tk
 }  // namespace
 
 int RunCalc(const std::vector<std::string>& argv) {
-  const TArgs args(argv, {"catalog", "config", "out", "sketch-dir"}, {"debug", "force"});
+  const TArgs args(argv, {"catalog", "config", "out", "sketch-dir"}, {"debug", "force", "unchecked"});
   args.ExpectPositional(1, 1, "kvf calc REQUEST.json [--catalog DIR | --config NAME] [--debug]");
   const TJson request = ParseJsonText(ReadWholeFile(args.Positional()[0]), args.Positional()[0]);
   TOpenedCatalog catalog = OpenCatalog(args);
@@ -209,11 +210,13 @@ int RunCalc(const std::vector<std::string>& argv) {
     auto position = NewPosition(order, r, where);
     const TJson* fittings = r.Object("fittings");
     r.Finish();
-    const TkvfFittingsChoice choice =
+    TkvfFittingsChoice choice =
         fittings ? ReadChoice(*fittings, where + " fittings", *position) : TkvfFittingsChoice{};
     TSpecStream backup;
     position->SaveBackup(backup);
     try {
+      // Held to what the fittings dialog would offer, unless a catalog maintainer asks otherwise.
+      if (fittings && !args.Flag("unchecked")) CheckFittingsChoice(*position, order.FMaterial, choice, where + " fittings");
       if (fittings) position->SetFittings(choice);
       errors.emplace_back();
     } catch (const EKvfError& e) {

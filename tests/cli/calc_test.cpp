@@ -143,11 +143,11 @@ TEST_F(KvfCalc, ArchedAndTrapezoidSashes) {
                                "KV-TA-ROD x1 1100"})      // chord 1000 * 1.3 - 200
     EXPECT_NE(std::find(archLines.begin(), archLines.end(), expected), archLines.end()) << expected;
 
-  const auto trap = Calc(Request({{"figure", 3}, {"B", 1000}, {"H", 1500}, {"X", 750}, {"dornType", 201}},
+  const auto trap = Calc(Request({{"figure", 3}, {"B", 1000}, {"H", 1500}, {"X", 1000}, {"dornType", 201}},
                                  {{"FComplect", "D-TRAP-A"}, {"FHandle", "HW-STD"}, {"FDornType", 201}}));
   ASSERT_EQ(trap.exitCode, 0) << trap.err;
   const auto trapLines = Lines(json::parse(trap.out)["Positions"][0]["FFlugel1"]);
-  for (const char* expected : {"KV-EU-TRP-1 x1", "KV-CAM-STD x2",  // the slanted side is 1250 mm, over 600
+  for (const char* expected : {"KV-EU-TRP-1 x1", "KV-CAM-STD x2",  // the slanted side is 1118 mm, over 600
                                "KV-AB-EL-WH x2", "KV-G132167-620-15 x1"})
     EXPECT_NE(std::find(trapLines.begin(), trapLines.end(), expected), trapLines.end()) << expected;
 }
@@ -191,11 +191,13 @@ TEST_F(KvfCalc, TwoSashAstragalWindowWithTheMainSashLeftOrRight) {
 }
 
 TEST_F(KvfCalc, DoorWithLockCylinderCloserAndHinges) {
-  const auto r = Calc(Request({{"figure", 0}, {"B", 900}, {"H", 2100}, {"dornType", 203}},
-                              {{"FComplect", "DR-L"}, {"FHandle", "HD-PUSH"}, {"FHinge", "HG-D3"},
-                               {"FLock", "LK-MP"}, {"FCylinder", "CY-STD"}, {"FDrive", "DC-STD"},
-                               {"FDornType", 203}},
-                              nullptr, {{"FFurnSys", "1300"}, {"FProfSys", "D70"}, {"FFurnColor", "SL"}}));
+  json request = Request({{"figure", 0}, {"B", 900}, {"H", 2100}, {"dornType", 203}},
+                         {{"FComplect", "DR-L"}, {"FHandle", "HD-PUSH"}, {"FHinge", "HG-D3"},
+                          {"FLock", "LK-MP"}, {"FCylinder", "CY-STD"}, {"FDrive", "DC-STD"},
+                          {"FDornType", 203}},
+                         nullptr, {{"FFurnSys", "1300"}, {"FProfSys", "D70"}, {"FFurnColor", "SL"}});
+  request["positions"][0]["FObjectType"] = 1;
+  const auto r = Calc(request);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const json doc = json::parse(r.out);
   const json& sash = doc["Positions"][0]["FFlugel1"];
@@ -216,18 +218,21 @@ TEST_F(KvfCalc, DoorWithLockCylinderCloserAndHinges) {
 }
 
 TEST_F(KvfCalc, FailuresKeepThePositionAsItWasAndExitOne) {
-  struct Case { const char* name; json request; const char* message; };
+  struct Case { const char* name; json request; const char* message; std::vector<std::string> extra = {}; };
   const json rect = {{"figure", 0}, {"B", 700}, {"H", 1400}, {"dornType", 201}};
   const Case cases[] = {
       {"T-shaped sash", Request(rect, kTurnTiltLeft, nullptr, {{"FFlugelType", 404}}),
        "Не допускается установка комплекта [DK-L] на T-образную створку!"},
       {"no main complect", Request(rect, {{"FHandle", "HW-STD"}, {"FDornType", 201}}),
-       "Комплект фурнитуры [] не найден в документации!"},
+       "позиция 1 fittings.sash1.FComplect: Не указан комплект фурнитуры!"},
+      {"no main complect, unchecked", Request(rect, {{"FHandle", "HW-STD"}, {"FDornType", 201}}),
+       "Комплект фурнитуры [] не найден в документации!", {"--unchecked"}},
       {"no rebate parameters", Request(rect, kTurnTiltLeft, nullptr, {{"FFalzType", 0}}),
        "В БД параметров фальца отсутствуют данные для кода [0]!"},
       {"required article missing", Request(rect, kTurnTiltLeft, nullptr, {{"FProfSys", "P99"}}),
        "В БД артикулов фурнитуры не найден подходящий\r\nартикул для элемента фурнитуры [Опора ножниц на "
-       "раме]!\r\n\r\nИскомый запрос:\r\nFalzLuft = 12 and ProfSys = 'P99' and ID='E-BEARING' "},
+       "раме]!\r\n\r\nИскомый запрос:\r\nFalzLuft = 12 and ProfSys = 'P99' and ID='E-BEARING' ",
+       {"--unchecked"}},
       {"length below minimum",
        Request(rect, {{"FComplect", "DK-L"}, {"FDornType", 201}, {"FUserDefineHeight", true},
                       {"FUserHandleHeight", 1100}}),
@@ -237,7 +242,7 @@ TEST_F(KvfCalc, FailuresKeepThePositionAsItWasAndExitOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = Calc(c.request);
+    const auto r = Calc(c.request, c.extra);
     EXPECT_EQ(r.exitCode, 1);
     const json doc = json::parse(r.out);
     const json& pos = doc["Positions"][0];
@@ -245,6 +250,51 @@ TEST_F(KvfCalc, FailuresKeepThePositionAsItWasAndExitOne) {
     EXPECT_TRUE(pos["FFlugel1"]["FComplement"].is_null());  // restored to before SetFittings
     EXPECT_EQ(pos["FFurnSys"], "");
   }
+}
+
+TEST_F(KvfCalc, ChoicesTheFittingsDialogWouldNotOfferAreRefused) {
+  const json rect = {{"figure", 0}, {"B", 700}, {"H", 1400}, {"dornType", 201}};
+  struct Case { const char* name; json request; std::string message; };
+  const Case cases[] = {
+      {"rectangular complect on an arch",
+       Request({{"figure", 7}, {"B", 1000}, {"H", 1500}, {"X", 0}, {"R", 500}, {"dornType", 201}}, kTurnTiltLeft),
+       "fittings.sash1.FComplect: значение \"DK-L\" не предлагается (список предлагает: DK-ARCH"},
+      {"complect of another system", Request(rect, {{"FComplect", "DK-L-RC"}, {"FDornType", 201}}),
+       "fittings.sash1.FComplect: значение \"DK-L-RC\" не предлагается"},
+      {"door handle on a window", Request(rect, {{"FComplect", "DK-L"}, {"FHandle", "HD-PUSH"}, {"FDornType", 201}}),
+       "fittings.sash1.FHandle: значение \"HD-PUSH\" не предлагается (список предлагает: HW-"},
+      {"colour the system lacks", Request(rect, kTurnTiltLeft, nullptr, {{"FFurnColor", "RD"}}),
+       "fittings.FFurnColor: значение \"RD\" не предлагается (список предлагает: AN, BR, BZ, GD, SL, WH)"},
+      {"system not in use", Request(rect, kTurnTiltLeft, nullptr, {{"FFurnSys", "NOPE"}}),
+       "fittings.FFurnSys: значение \"NOPE\" не предлагается (список предлагает: 1200, 1210, 1300)"},
+      {"property value the complect lacks",
+       Request(rect, {{"FComplect", "DK-L"}, {"FDornType", 201}, {"FProperties", {"0=31"}}}),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = Calc(c.request);
+    const json doc = json::parse(r.out);
+    const std::string error = doc["Positions"][0].value("error", "");
+    if (c.message.empty()) {  // an entry of another property stays as given
+      EXPECT_EQ(r.exitCode, 0) << error;
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_TRUE(doc["Positions"][0]["FFlugel1"]["FComplement"].is_null());
+  }
+  // The same choice passes with --unchecked, as a catalog maintainer tests it.
+  const auto unchecked = Calc(Request(rect, {{"FComplect", "DK-L-RC"}, {"FDornType", 201}}), {"--unchecked"});
+  EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err;
+}
+
+TEST_F(KvfCalc, LeftOutPropertiesTakeThePanelsDefault) {
+  const auto r = Calc(Request({{"figure", 0}, {"B", 700}, {"H", 1400}, {"dornType", 201}},
+                              {{"FComplect", "DK-L"}, {"FHandle", "HW-STD"}, {"FDornType", 201}}));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json comp = json::parse(r.out)["Positions"][0]["FFlugel1"]["FComplement"];
+  EXPECT_EQ(comp["FProperties"], json::array({"0=21"})) << "Стандарт, the default of Класс защиты";
 }
 
 TEST_F(KvfCalc, DebugModeKeepsEveryLineWithItsDerivation) {

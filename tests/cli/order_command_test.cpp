@@ -42,7 +42,7 @@ class KvfOrderFiles : public ::testing::Test {
         {"order", {{"FOrderNo", name}, {"FCurrencyID", 1}}},
         {"positions",
          {{{"FNumber", 2}, {"outline", {{"figure", 0}, {"B", 700}, {"H", 1400}, {"dornType", 201}}}, {"fittings", window}},
-          {{"outline", {{"figure", 0}, {"B", 900}, {"H", 2100}, {"dornType", 203}}}, {"fittings", door}}}}};
+          {{"FObjectType", 1}, {"outline", {{"figure", 0}, {"B", 900}, {"H", 2100}, {"dornType", 203}}}, {"fittings", door}}}}};
     std::ofstream(dir_ / (name + ".json")) << request.dump();
     const std::string file = (dir_ / (name + ".kfo370")).string();
     const auto r = Kvf({"calc", (dir_ / (name + ".json")).string(), "--catalog", Cat(), "--out", file});
