@@ -1,0 +1,347 @@
+#include "orders/order_window.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "catalog/lookups.h"
+#include "core/configuration.h"
+#include "core/cp1251.h"
+#include "core/display_format.h"
+#include "core/error.h"
+#include "core/progress.h"
+#include "core/prompts.h"
+#include "core/setup.h"
+#include "core/spec_stream.h"
+#include "core/text_utils.h"
+#include "orders/last_number.h"
+#include "orders/registry.h"
+
+namespace kvf {
+namespace fs = std::filesystem;
+namespace {
+
+std::string NamePart(const std::string& file) { return fs::path(file).filename().string(); }
+
+void CreateFolderOf(const std::string& file) {
+  const fs::path folder = fs::path(file).parent_path();
+  if (folder.empty()) return;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+}
+
+std::string RegisteredMessage(const std::string& no, TDateTime date) {
+  return fmt::format("Заказ с номером {} был зарегистрирован {}!\r\nУкажите другой номер заказа.", no, FormatDate(date));
+}
+
+}  // namespace
+
+TOrderWindow::TOrderWindow(TOrderWindowHost& host, const TkvfConfig& config, TkvfSetup& setup, std::string programDir)
+    : host_(host), config_(config), setup_(setup), programDir_(std::move(programDir)),
+      order_(std::make_unique<TkvfOrder>()) {
+  TkvfOrder& o = *order_;
+  o.FProfSys = setup.DefProfSys;
+  o.FFurnSys = setup.DefFurnSys;
+  o.FInnerProfColor = o.FOuterProfColor = GetSystemBaseColor(setup.DefProfSys);
+  o.FFurnColor = GetSystemBaseColor(setup.DefFurnSys);
+  o.FHandle = setup.DefHandle;
+  o.FFalzType = setup.DefFalzType;
+  o.FDornType = setup.DefDornType;
+  o.FStulpType = setup.DefStulpFalzType;
+  o.FFlugelType = setup.DefFlugelType;
+  o.FMaterial = setup.DefMaterial;
+  o.FCurrencyID = setup.CurCurrency;
+  o.FPriceGroupNo = setup.PriceGrpNo;
+  o.FNDSTax = setup.NDSTax;
+  o.FTotalNDS = setup.TotalNDS;
+  o.FShowIncludingNDS = setup.ShowIncludingNDS;
+  o.FCreated1 = o.FCreated2 = Now();
+  o.FRegDate = Today();
+  LoadCurrencyRates(o.FCurrencyRates);
+}
+
+void TOrderWindow::Select(int index) { selIndex_ = index >= 0 && index < order_->Count() ? index : -1; }
+
+std::string TOrderWindow::ProposedFileName() const {
+  std::string name = order_->FOrderNo;
+  SafeFileName(name);
+  return name;
+}
+
+TOrderCommandStates TOrderWindow::States() const {
+  TOrderCommandStates s;
+  s.save = !saved_;
+  s.print = s.recalc = order_->HasIncluded();
+  s.editDelete = selIndex_ >= 0 && selIndex_ < order_->Count();
+  s.selectAll = order_->Count() > 0;
+  return s;
+}
+
+void TOrderWindow::Activate() {
+  setup_.CurrentRates = &order_->FCurrencyRates;
+  setup_.CurrentCurrency = order_->FCurrencyID;
+  setup_.CurrentNDS = order_->FNDSTax;
+  SetCurrencyDecimals(4);
+}
+
+bool TOrderWindow::OpenOrder(const std::string& file) {
+  auto loaded = std::make_unique<TkvfOrder>();
+  bool converted = false;
+  if (!loaded->LoadFromFile(file, converted)) return false;
+  order_ = std::move(loaded);
+  fileName_ = file;
+  isNew_ = false;
+  lastOrderNo_ = order_->FOrderNo;
+  lastCustomer_ = order_->FCustomer;
+  lastObject_ = order_->FObjectName;
+  saved_ = !converted;  // a converted order counts as changed
+  selIndex_ = order_->Count() > 0 ? 0 : -1;
+  Activate();
+  return true;
+}
+
+void TOrderWindow::WriteLastNumber() { WriteLastOrderNumber(config_.OrdersDir, programDir_, order_->FOrderNo); }
+
+bool TOrderWindow::SaveOrder(const std::string& file) {
+  TkvfOrder& o = *order_;
+  if (o.FOrderNo.empty()) {
+    ShowError("Не указан номер заказа!");
+    host_.Post(UM_INITDOCUMENT);
+    return false;
+  }
+  if (isNew_) {
+    if (const auto date = FindRegisteredOrder(o.FOrderNo)) {
+      ShowError(RegisteredMessage(o.FOrderNo, *date));
+      host_.Post(UM_INITDOCUMENT);
+      return false;
+    }
+  }
+  const std::string& orders = config_.OrdersDir;
+  if (!file.empty()) {  // Save As: the chosen name, in the orders folder when there is one
+    const std::string target = orders.empty() ? file : (fs::path(orders) / NamePart(file)).string();
+    CreateFolderOf(target);
+    if (!o.SaveToFile(target)) return false;
+    fileName_ = target;
+    isNew_ = false;
+    WriteLastNumber();
+  } else {
+    const bool numberChanged = !SameTextI(o.FOrderNo, lastOrderNo_);
+    std::string target = fileName_;
+    if (numberChanged && AskConfirm("Изменился номер заказа. Переименовать файл согласно нового номера?")) {
+      const std::string proposed = (fs::path(orders) / (ProposedFileName() + ".kfo370")).string();
+      const auto chosen = host_.ChooseSaveName(proposed);
+      if (!chosen) return false;
+      target = *chosen;
+    }
+    if (!orders.empty()) target = (fs::path(orders) / NamePart(target)).string();  // order files live there
+    CreateFolderOf(fileName_);
+    if (!o.SaveToFile(fileName_)) return false;
+    if (!SameTextI(target, fileName_)) {
+      CreateFolderOf(target);
+      std::error_code ec;
+      if (fs::exists(target, ec) &&
+          !AskConfirm(fmt::format("Файл {} уже существует! Переписать поверх?", target)))
+        return false;  // saved under the old name
+      // rename() replaces the other file in one step: nothing is deleted before the move succeeded
+      fs::rename(fileName_, target, ec);
+      if (ec)
+        ShowError("Ошибка переноса файла заказа согласно статуса!");
+      else
+        fileName_ = target;
+    }
+    if (numberChanged) WriteLastNumber();
+  }
+  saved_ = true;
+  if (setup_.AutoReg) RegisterOrder(o, fileName_, lastOrderNo_, orders, true);
+  lastOrderNo_ = o.FOrderNo;
+  lastCustomer_ = o.FCustomer;
+  lastObject_ = o.FObjectName;
+  return true;
+}
+
+bool TOrderWindow::CanClose() {
+  if (saved_) return true;
+  switch (AskYesNoCancel("Сохранить заказ?")) {
+    case TYesNoCancel::Cancel: return false;
+    case TYesNoCancel::No: return true;
+    case TYesNoCancel::Yes: return isNew_ ? host_.SaveThroughFrame(true) : SaveOrder();
+  }
+  return false;
+}
+
+TPositionRow TOrderWindow::Row(int index) const {
+  const TkvfConstruction& p = *order_->Positions.at(static_cast<size_t>(index));
+  int width = 0, height = 0;
+  p.GetConstructionSize(width, height);
+  const std::string currency = " " + GetCurrencyName(order_->FCurrencyID);
+  TPositionRow r;
+  r.included = p.FIncluded;
+  r.posNo = p.FPosNo;
+  r.width = std::to_string(width);
+  r.height = std::to_string(height);
+  r.number = std::to_string(p.FNumber);
+  r.name = p.FName;
+  r.price = FormatMoneyDisplay(p.FPrice, 4) + currency;
+  r.cost = FormatMoneyDisplay(p.GetCost(), 4) + currency;
+  return r;
+}
+
+std::vector<TPositionRow> TOrderWindow::Rows() const {
+  std::vector<TPositionRow> rows;
+  for (int i = 0; i < order_->Count(); ++i) rows.push_back(Row(i));
+  return rows;
+}
+
+std::vector<std::string> TOrderWindow::ConstructionInfo(int index) const {
+  std::vector<std::string> lines;
+  if (index < 0 || index >= order_->Count()) return lines;
+  const TkvfConstruction& p = *order_->Positions[static_cast<size_t>(index)];
+  try {
+    lines.push_back("Фурнитура: " + GetSystemName(p.FFurnSys));
+    lines.push_back("Профиль: " + GetProfSysName(p.FProfSys));
+    lines.push_back("Цвет: " + GetColorName(p.FFurnColor));
+    lines.push_back("Фальц: " + GetFalzName(p.FFalzType));
+    lines.push_back(fmt::format("Дорнмасс (ств 1 / ств 2): {} / {}", GetDornName(p.FFlugel1->FDornType),
+                                p.FFlugel2 ? GetDornName(p.FFlugel2->FDornType) : std::string()));
+    lines.push_back("Тип штульпа: " + GetStulpName(p.FStulpType));
+    lines.push_back("Тип створки: " + GetOpenName(p.FFlugelType));
+    for (const std::string& name : p.ListComplectNames()) lines.push_back(name);
+  } catch (const std::exception&) {  // the particulars are a courtesy: what could be read stays
+  }
+  return lines;
+}
+
+std::vector<std::string> TOrderWindow::StatusTexts() const {
+  return {order_->FOrderNo, order_->FCustomer, order_->FObjectName, {}};
+}
+
+bool TOrderWindow::NewPosition() {
+  try {
+    std::unique_ptr<TkvfConstruction> position = order_->NewPosition();
+    if (!host_.RunPositionDialog(*order_, *position)) return false;
+    if (!host_.RunFittingsDialog(*position)) return false;
+    order_->Positions.push_back(std::move(position));
+    selIndex_ = order_->Count() - 1;
+    Changed();
+    return true;
+  } catch (const std::exception& e) {  // the new position is freed; the order is as it was
+    ShowError(e.what());
+    return false;
+  }
+}
+
+bool TOrderWindow::EditPosition() {
+  if (selIndex_ < 0 || selIndex_ >= order_->Count()) return false;
+  try {
+    std::unique_ptr<TkvfConstruction> copy = order_->NewPosition();
+    copy->CopyFrom(*order_->Positions[static_cast<size_t>(selIndex_)]);
+    if (!host_.RunFittingsDialog(*copy)) return false;
+    order_->Positions[static_cast<size_t>(selIndex_)] = std::move(copy);
+    Changed();
+    return true;
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+}
+
+bool TOrderWindow::DeletePosition() {
+  if (selIndex_ < 0 || selIndex_ >= order_->Count() || !AskConfirm("Удалить позицию?")) return false;
+  order_->DeletePosition(selIndex_);
+  if (selIndex_ >= order_->Count()) selIndex_ = order_->Count() - 1;
+  Changed();
+  return true;
+}
+
+bool TOrderWindow::ClearOrder() {
+  if (!AskConfirm("Удалить все позиции?")) return false;
+  order_->ClearPositions();
+  selIndex_ = -1;
+  Changed();
+  return true;
+}
+
+bool TOrderWindow::Find(const std::string& text) {
+  findText_ = AnsiUpperCase(Trim(text));
+  if (findText_.empty()) return true;
+  for (int i = 0; i < order_->Count(); ++i)
+    if (order_->Positions[static_cast<size_t>(i)]->FPosNo == findText_) {
+      selIndex_ = i;
+      return true;
+    }
+  return false;
+}
+
+void TOrderWindow::ToggleAllIncluded() {
+  const bool uncheck = order_->Count() == 0 || order_->Positions.front()->FIncluded;
+  for (auto& p : order_->Positions) p->FIncluded = !uncheck;
+  Changed();
+}
+
+void TOrderWindow::SetIncluded(int index, bool included) {
+  if (index < 0 || index >= order_->Count()) return;
+  TkvfConstruction& p = *order_->Positions[static_cast<size_t>(index)];
+  if (p.FIncluded == included) return;
+  p.FIncluded = included;
+  Changed();
+}
+
+void TOrderWindow::SortByPosNo() {
+  order_->SortByPosNo();
+  Changed();
+}
+
+void TOrderWindow::SortByName() {
+  order_->SortByName();
+  Changed();
+}
+
+void TOrderWindow::MovePosition(int from, int to) {
+  auto& list = order_->Positions;
+  const int n = order_->Count();
+  if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+  std::unique_ptr<TkvfConstruction> moved = std::move(list[static_cast<size_t>(from)]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + std::min(to, n - 1), std::move(moved));
+  selIndex_ = to;
+  Changed();
+}
+
+bool TOrderWindow::Recalc() {
+  if (!AskConfirm("Пересчитать выделенные изделия с текущими установками?")) return false;
+  Activate();
+  TProgress progress("Пересчет заказа", order_->IncludedCount());
+  for (auto& p : order_->Positions) {
+    if (!p->FIncluded) continue;
+    TSpecStream backup;
+    try {
+      p->SaveBackup(backup);
+      p->RecalcPrice();
+      Changed();
+    } catch (const std::exception& e) {
+      try {
+        p->RestoreBackup(backup);
+      } catch (const std::exception&) {
+      }
+      ShowError(fmt::format("{}\r\n[Позиция: {}]", e.what(), p->FPosNo));
+      return false;
+    }
+    progress.Step();
+  }
+  return true;
+}
+
+void TOrderWindow::Properties() {
+  bool priceChanged = false;
+  if (!host_.RunPropertiesDialog(*order_, priceChanged)) return;
+  Activate();
+  Changed();
+  if (order_->Count() > 0 && priceChanged) {
+    ShowWarning("Были изменены настройки, влияющие на цену изделий.\r\nДля корректной работы необходимо пересчитать заказ!");
+    host_.Post(UM_RECALC);
+  }
+}
+
+bool TOrderWindow::Register() { return RegisterOrder(*order_, fileName_, lastOrderNo_, config_.OrdersDir, false); }
+
+}  // namespace kvf

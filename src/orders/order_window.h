@@ -1,0 +1,118 @@
+#pragma once
+// TOrderWindow: the logic of the order window without a window. It owns one
+// order, knows its file, whether it is new and saved, and the number,
+// customer and object as last loaded or saved; it adds positions through the
+// new-position and fittings dialogs (always on a copy when editing), deletes,
+// clears, finds, sorts, includes and moves them, recalculates with a backup per
+// position, runs the properties, saves under the order number (the number
+// checks against the registry, the rename question, the orders-folder rule,
+// the last-number file, registering when AutoReg is on) and asks before
+// closing. Dialogs and the frame reach it through TOrderWindowHost, so tests
+// drive it with a script; the Qt window is a thin view over it.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/order.h"
+
+namespace kvf {
+
+class TkvfSetup;
+struct TkvfConfig;
+
+class TOrderWindowHost {
+ public:
+  virtual ~TOrderWindowHost() = default;
+  // "Новая позиция": figure, sizes and kind of a new position; false on Cancel.
+  virtual bool RunPositionDialog(TkvfOrder& order, TkvfConstruction& position) = 0;
+  // "Фурнитура" on a position; false on Cancel.
+  virtual bool RunFittingsDialog(TkvfConstruction& position) = 0;
+  // "Заказ" on the order; false on Cancel.
+  virtual bool RunPropertiesDialog(TkvfOrder& order, bool& priceSettingsChanged) = 0;
+  // The frame's save dialog with a proposed name; nullopt when cancelled.
+  virtual std::optional<std::string> ChooseSaveName(const std::string& proposed) = 0;
+  // Saving as the frame's "Сохранить" or "Сохранить как..." does it.
+  virtual bool SaveThroughFrame(bool saveAs) = 0;
+  // UM_INITDOCUMENT or UM_RECALC to this window, run after the current handler.
+  virtual void Post(int message) = 0;
+};
+
+// One row of the position list.
+struct TPositionRow {
+  bool included = true;
+  std::string posNo, width, height, number, name, price, cost;
+};
+
+struct TOrderCommandStates {
+  bool save = false, print = false, recalc = false, editDelete = false, selectAll = false;
+};
+
+class TOrderWindow {
+ public:
+  static constexpr const char* kNewFileName = "NewOrder.kfo370";
+
+  // A new order with the defaults of the settings and the catalog's rates.
+  TOrderWindow(TOrderWindowHost& host, const TkvfConfig& config, TkvfSetup& setup, std::string programDir);
+
+  TkvfOrder& Order() { return *order_; }
+  const std::string& FileName() const { return fileName_; }
+  bool IsNew() const { return isNew_; }
+  bool IsSaved() const { return saved_; }
+  const std::string& LastOrderNo() const { return lastOrderNo_; }
+  int SelIndex() const { return selIndex_; }
+  void Select(int index);
+  std::string ProposedFileName() const;  // the order number made a safe file name
+  TOrderCommandStates States() const;
+
+  // Loads the file; false after the load's own message (the window keeps its order).
+  bool OpenOrder(const std::string& file);
+  // Save (no name) or Save As (a name); false when refused or failed.
+  bool SaveOrder(const std::string& file = {});
+  // The close question; true when the window may close.
+  bool CanClose();
+  // The order's currency context becomes the pricing context of the settings.
+  void Activate();
+
+  std::vector<TPositionRow> Rows() const;
+  TPositionRow Row(int index) const;
+  // The particulars under the sketch.
+  std::vector<std::string> ConstructionInfo(int index) const;
+  // Order, customer and object for the status bar.
+  std::vector<std::string> StatusTexts() const;
+
+  bool NewPosition();
+  bool EditPosition();
+  bool DeletePosition();
+  bool ClearOrder();
+  // Finds a position by its number ("Поиск"); false with "Запись не найдена".
+  bool Find(const std::string& text);
+  void ToggleAllIncluded();
+  void SetIncluded(int index, bool included);
+  void SortByPosNo();
+  void SortByName();
+  // Drag and drop: the dragged position takes the target's index.
+  void MovePosition(int from, int to);
+  // "Пересчитать": every included position repriced, each with a backup; stops at a failure.
+  bool Recalc();
+  // UM_INITDOCUMENT: the properties dialog, the price-settings warning and the posted recalculation.
+  void Properties();
+  bool Register();
+
+ private:
+  void Changed() { saved_ = false; }
+  void WriteLastNumber();
+
+  TOrderWindowHost& host_;
+  const TkvfConfig& config_;
+  TkvfSetup& setup_;
+  std::string programDir_;
+  std::unique_ptr<TkvfOrder> order_;
+  std::string fileName_ = kNewFileName;
+  bool isNew_ = true, saved_ = true;
+  std::string lastOrderNo_, lastCustomer_, lastObject_;
+  int selIndex_ = 0;
+  std::string findText_;
+};
+
+}  // namespace kvf

@@ -1,0 +1,292 @@
+// The order window's logic on the demo catalog with a registry in a temporary
+// folder: new positions through both dialogs, saving under the number, the
+// registry checks, moves, recalculation and the close question.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "catalog/dm.h"
+#include "core/configuration.h"
+#include "core/setup.h"
+#include "engine/furn_comp.h"
+#include "engine/set_furn.h"
+#include "orders/last_number.h"
+#include "orders/new_position.h"
+#include "orders/order_window.h"
+#include "orders/registry.h"
+#include "support/demo_catalog.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace kvf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers the order window's dialogs: a figure for the new position, a main
+// complect for the fittings, and a save name.
+class TScriptedHost : public TOrderWindowHost {
+ public:
+  TkvfSetup* setup = nullptr;
+  int figure = 0;
+  std::string complect = "DK-L";
+  bool cancelFittings = false;
+  std::optional<std::string> saveName;
+  std::vector<int> posted;
+  TOrderWindow* window = nullptr;
+
+  bool RunPositionDialog(TkvfOrder& order, TkvfConstruction& position) override {
+    TNewPosition dialog(order, 0);
+    dialog.SetFigure(figure);
+    return dialog.Apply(order, position);
+  }
+  bool RunFittingsDialog(TkvfConstruction& position) override {
+    if (cancelFittings) return false;
+    TSetFurnController dialog(&position, *setup);
+    dialog.SetSlot(TSlot::Complect, complect);
+    return dialog.Ok();
+  }
+  bool RunPropertiesDialog(TkvfOrder& order, bool& priceChanged) override {
+    order.FNDSTax = 20;
+    priceChanged = true;
+    return true;
+  }
+  std::optional<std::string> ChooseSaveName(const std::string&) override { return saveName; }
+  bool SaveThroughFrame(bool) override { return saveName && window->SaveOrder(*saveName); }
+  void Post(int message) override { posted.push_back(message); }
+};
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class OrderWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    catalog_.DM().ConnectDatabase("KMDB_Registry", dir_ / "server" / "Registry");
+    config_.ServerDir = (dir_ / "server").string();
+    DeriveFolders(config_);
+    setup_.DefProfSys = "P70";
+    setup_.DefFurnSys = "1200";
+    setup_.DefHandle = "HW-STD";
+    setup_.DefFalzType = 101;
+    setup_.DefStulpFalzType = 301;
+    setup_.DefFlugelType = 401;
+    setup_.DefDornType = 201;
+    setup_.DefProfWidth = setup_.DefProfThickness = 70;
+    setup_.CurCurrency = 1;
+    setup_.AutoReg = true;
+    host_.setup = &setup_;
+    window_ = std::make_unique<TOrderWindow>(host_, config_, setup_, (dir_ / "prog").string());
+    host_.window = window_.get();
+    window_->Activate();
+  }
+  void TearDown() override { setup_ = TkvfSetup(); }
+  TkvfOrder& Order() { return window_->Order(); }
+  void AddPositions(int n) {
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(window_->NewPosition()) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+  }
+  std::vector<std::string> PosNos() {
+    std::vector<std::string> r;
+    for (const auto& p : Order().Positions) r.push_back(p->FPosNo);
+    return r;
+  }
+
+  test::TDemoCatalog catalog_;
+  test::TTempDir dir_;
+  test::TScriptedUi ui_;
+  TkvfConfig config_;
+  TkvfSetup& setup_ = kvf::Setup();  // the engine prices in the process-wide context
+  TScriptedHost host_;
+  std::unique_ptr<TOrderWindow> window_;
+};
+
+TEST_F(OrderWindowTest, NewOrderTakesTheSettingsAndPositionsAreNumberedInTurn) {
+  EXPECT_EQ(Order().FFurnSys, "1200");
+  EXPECT_EQ(Order().FFurnColor, "WH") << "the system's base colour";
+  EXPECT_EQ(Order().FCurrencyID, 1);
+  EXPECT_FALSE(Order().FCurrencyRates.empty());
+  EXPECT_TRUE(window_->IsNew());
+  EXPECT_TRUE(window_->IsSaved());
+  EXPECT_EQ(window_->FileName(), "NewOrder.kfo370");
+  AddPositions(3);
+  EXPECT_EQ(PosNos(), (std::vector<std::string>{"001", "002", "003"}));
+  EXPECT_FALSE(window_->IsSaved());
+  EXPECT_EQ(window_->SelIndex(), 2);
+  const TPositionRow row = window_->Row(0);
+  EXPECT_EQ(row.width, "700");
+  EXPECT_EQ(row.height, "1400");
+  EXPECT_EQ(row.name, "Окно: Комплект стандартный");
+  EXPECT_NE(row.price.find(" RUB"), std::string::npos) << row.price;
+  const auto info = window_->ConstructionInfo(0);
+  ASSERT_GE(info.size(), 8u);
+  EXPECT_EQ(info[0], "Фурнитура: Korvane Комфорт");
+
+  host_.cancelFittings = true;  // a position whose fittings dialog is cancelled is not added
+  EXPECT_FALSE(window_->NewPosition());
+  EXPECT_EQ(Order().Count(), 3);
+}
+
+TEST_F(OrderWindowTest, FigureGivesTheSashLayout) {
+  for (const auto& [figure, layout] : {std::pair{0, 2}, {1, 1}, {2, 0}, {3, 2}, {7, 2}}) {
+    SCOPED_TRACE(figure);
+    TkvfOrder order;
+    auto position = order.NewPosition();
+    TNewPosition dialog(order, 0);
+    dialog.SetFigure(figure);
+    ASSERT_TRUE(dialog.Apply(order, *position));
+    EXPECT_EQ(position->FSashLayout, layout);
+  }
+}
+
+TEST_F(OrderWindowTest, NewPositionDialogCouplesItsSizes) {
+  TkvfOrder order;
+  TNewPosition d(order, 1);  // a door: 900 x 2100
+  EXPECT_EQ(d.posNo, "001");
+  d.SetFigure(2);
+  EXPECT_EQ(d.name, "Дверь с порогом: Комплект штульповый");
+  EXPECT_EQ(d.B, 900);
+  EXPECT_EQ(d.X, 450);
+  EXPECT_EQ(d.Y, 450);
+  d.SetX(300);
+  EXPECT_EQ(d.Y, 600);
+  d.SetY(200);
+  EXPECT_EQ(d.X, 700);
+  d.SetB(1000);
+  EXPECT_EQ(d.X, 500);
+  d.SetFigure(7);
+  EXPECT_FLOAT_EQ(d.R, 450);
+  EXPECT_TRUE(d.REnabled());
+  EXPECT_FALSE(d.YEnabled());
+  d.SetX(600);  // above B / 2: capped
+  EXPECT_EQ(d.X, 450);
+  d.SetX(150);
+  EXPECT_NEAR(d.R, 750, 0.1) << "rise 150 over a chord of 900";
+  d.SetR(100);
+  d.LeaveR();
+  EXPECT_FLOAT_EQ(d.R, 450) << "a radius below half the chord is raised";
+}
+
+TEST_F(OrderWindowTest, SavingChecksTheNumberAndKeepsFilesInTheOrdersFolder) {
+  AddPositions(1);
+  EXPECT_FALSE(window_->SaveOrder("/elsewhere/x.kfo370"));
+  EXPECT_EQ(ui_.boxes.back().text, "Не указан номер заказа!");
+  EXPECT_EQ(host_.posted, std::vector<int>{UM_INITDOCUMENT});
+
+  Order().FOrderNo = "A-1";
+  ASSERT_TRUE(window_->SaveOrder((dir_ / "elsewhere" / "A-1.kfo370").string()));
+  const std::string inOrders = (fs::path(config_.OrdersDir) / "A-1.kfo370").string();
+  EXPECT_EQ(window_->FileName(), inOrders) << "Save As writes into the orders folder";
+  EXPECT_TRUE(fs::exists(inOrders));
+  EXPECT_FALSE(window_->IsNew());
+  EXPECT_TRUE(window_->IsSaved());
+  EXPECT_TRUE(FindRegisteredOrder("a-1").has_value()) << "registered on saving (AutoReg)";
+  const std::string lon = ReadAll(LastNumberFile(config_.OrdersDir, ""));
+  EXPECT_EQ(lon, std::string("\x03" "A-1") + std::string(27, '\0'));
+  EXPECT_TRUE(window_->SaveOrder()) << "its own registered number is allowed";
+
+  // A second new order under the registered number is refused and opens the properties.
+  TScriptedHost other;
+  other.setup = &setup_;
+  TOrderWindow second(other, config_, setup_, "");
+  second.Order().FOrderNo = "a-1";
+  EXPECT_FALSE(second.SaveOrder("/x/B.kfo370"));
+  EXPECT_NE(ui_.boxes.back().text.find("Заказ с номером a-1 был зарегистрирован"), std::string::npos);
+  EXPECT_EQ(other.posted, std::vector<int>{UM_INITDOCUMENT});
+}
+
+TEST_F(OrderWindowTest, ANewNumberRenamesTheFileOnlyWhenTheUserAgrees) {
+  AddPositions(1);
+  Order().FOrderNo = "A-1";
+  ASSERT_TRUE(window_->SaveOrder("A-1.kfo370"));
+  const fs::path orders = config_.OrdersDir;
+  for (const int answer : {0, 1}) {
+    SCOPED_TRACE(answer ? "OK" : "Cancel");
+    Order().FOrderNo = answer ? "A-3" : "A-2";
+    ui_.answers = {answer};
+    host_.saveName = (fs::path("/anywhere") / (Order().FOrderNo + ".kfo370")).string();
+    ASSERT_TRUE(window_->SaveOrder());
+    EXPECT_EQ(ui_.boxes.back().text, "Изменился номер заказа. Переименовать файл согласно нового номера?");
+    EXPECT_EQ(window_->FileName(), (orders / (answer ? "A-3.kfo370" : "A-1.kfo370")).string());
+    EXPECT_TRUE(fs::exists(window_->FileName()));
+  }
+  EXPECT_FALSE(fs::exists(orders / "A-1.kfo370")) << "renamed, not copied";
+  EXPECT_TRUE(FindRegisteredOrder("A-3").has_value());
+  EXPECT_FALSE(FindRegisteredOrder("A-1").has_value()) << "the row followed the renumbered order";
+  EXPECT_EQ(ReadLastOrderNumber(config_.OrdersDir, ""), "A-3");
+}
+
+TEST_F(OrderWindowTest, AFileOpenedElsewhereMovesIntoTheOrdersFolderOnSave) {
+  AddPositions(1);
+  Order().FOrderNo = "B-7";
+  const fs::path outside = dir_ / "outside" / "b7.kfo370";
+  fs::create_directories(outside.parent_path());
+  ASSERT_TRUE(Order().SaveToFile(outside.string()));
+  ASSERT_TRUE(window_->OpenOrder(outside.string()));
+  EXPECT_TRUE(window_->IsSaved());
+  ASSERT_TRUE(window_->SaveOrder());
+  EXPECT_EQ(window_->FileName(), (fs::path(config_.OrdersDir) / "b7.kfo370").string());
+  EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST_F(OrderWindowTest, DragMovesAndIncludeAll) {
+  AddPositions(4);
+  window_->MovePosition(0, 2);
+  EXPECT_EQ(PosNos(), (std::vector<std::string>{"002", "003", "001", "004"}));
+  window_->MovePosition(3, 1);
+  EXPECT_EQ(PosNos(), (std::vector<std::string>{"002", "004", "003", "001"}));
+  window_->ToggleAllIncluded();  // the first is included: all excluded
+  EXPECT_FALSE(Order().HasIncluded());
+  EXPECT_FALSE(window_->States().print);
+  window_->ToggleAllIncluded();
+  EXPECT_EQ(Order().IncludedCount(), 4);
+  EXPECT_TRUE(window_->Find(" 003"));
+  EXPECT_EQ(window_->SelIndex(), 2);
+  EXPECT_FALSE(window_->Find("999"));
+}
+
+TEST_F(OrderWindowTest, RecalcStopsAtAFailingPositionAndRestoresIt) {
+  AddPositions(3);
+  TkvfFurnComp& broken = *Order().Positions[1]->FFlugel1->FComplement;
+  broken.Items.push_back({});
+  broken.Items.back().FArticle = "NO-SUCH-ARTICLE";
+  broken.Items.back().FCount = 1;
+  const TMoney before = Order().Positions[1]->FPrice;
+  ui_.answers = {1};
+  EXPECT_FALSE(window_->Recalc());
+  EXPECT_NE(ui_.boxes.back().text.find("[Позиция: 002]"), std::string::npos) << ui_.boxes.back().text;
+  EXPECT_EQ(Order().Positions[1]->FPrice, before);
+  EXPECT_EQ(broken.Items.back().FArticle, "NO-SUCH-ARTICLE") << "restored as it was";
+  ui_.answers = {0};
+  EXPECT_FALSE(window_->Recalc()) << "cancelled";
+}
+
+TEST_F(OrderWindowTest, PropertiesWarnAndPostTheRecalculation) {
+  AddPositions(1);
+  window_->Properties();
+  EXPECT_EQ(ui_.boxes.back().kind, "warning");
+  EXPECT_EQ(host_.posted, std::vector<int>{UM_RECALC});
+  EXPECT_EQ(setup_.CurrentNDS, 20) << "the order's context again";
+}
+
+TEST_F(OrderWindowTest, CloseQuestion) {
+  EXPECT_TRUE(window_->CanClose()) << "saved: no question";
+  AddPositions(1);
+  ui_.answers = {-1};
+  EXPECT_FALSE(window_->CanClose()) << "Cancel keeps the window";
+  ui_.answers = {0};
+  EXPECT_TRUE(window_->CanClose()) << "No closes without saving";
+  Order().FOrderNo = "C-1";
+  host_.saveName = "C-1.kfo370";
+  ui_.answers = {1};
+  EXPECT_TRUE(window_->CanClose()) << "Yes saves through the frame's Save As";
+  EXPECT_TRUE(fs::exists(fs::path(config_.OrdersDir) / "C-1.kfo370"));
+}
+
+}  // namespace
+}  // namespace kvf
