@@ -312,6 +312,14 @@ bool TMainController::SaveDocument(TDocumentWindow& window) {
   return window.SaveFile("");
 }
 
+std::optional<std::string> TMainController::ChooseSaveName(const TDocumentWindow& window, const std::string& proposed) {
+  TFileDialogSpec spec = SaveDialogSpec(window);
+  spec.FileName = proposed;
+  const auto choice = view_.ChooseFiles(spec);
+  if (!choice || choice->Files.empty()) return std::nullopt;
+  return choice->Files.front();
+}
+
 bool TMainController::SaveDocumentAs(TDocumentWindow& window) {
   if (!IsDocumentKind(window)) return false;
   const auto choice = view_.ChooseFiles(SaveDialogSpec(window));

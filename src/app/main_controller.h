@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document_window.h"
+#include "orders/document_window.h"
 #include "core/datetime.h"
 
 namespace kvf {
@@ -125,6 +125,8 @@ class TMainController {
   // Saving as the order and selection windows ask for it when they close.
   bool SaveDocument(TDocumentWindow& window);
   bool SaveDocumentAs(TDocumentWindow& window);
+  // The save dialog of the window with another proposed name.
+  std::optional<std::string> ChooseSaveName(const TDocumentWindow& window, const std::string& proposed);
   // Closes every document window, last first; false when one refused (the
   // frame then stays open with the rest).
   bool CloseAllDocuments();

@@ -29,12 +29,12 @@ class TPostedActions;
 class TkvfSetup;
 struct TkvfConfig;
 
-class TMainForm : public QMainWindow, public TMainView {
+class TMainForm : public QMainWindow, public TMainView, public TDocumentFrame {
   Q_OBJECT
 
  public:
   // The widget a factory returns must also be a TDocumentWindow.
-  using TDocumentFactory = std::function<QWidget*(TMainForm& frame)>;
+  using TDocumentFactory = std::function<QWidget*(TDocumentFrame& frame)>;
 
   TMainForm(TkvfConfig& config, TkvfSetup& setup, TConfigStore& store, TPostedActions& posted,
             std::string programDir);
@@ -71,6 +71,15 @@ class TMainForm : public QMainWindow, public TMainView {
   std::optional<TFileChoice> ChooseFiles(const TFileDialogSpec& spec) override;
   bool RunDialog(TMainDialog dialog) override;
   bool HasDialog(TMainDialog dialog) const override;
+
+  // TDocumentFrame
+  bool SaveDocument(TDocumentWindow& window) override { return controller_.SaveDocument(window); }
+  bool SaveDocumentAs(TDocumentWindow& window) override { return controller_.SaveDocumentAs(window); }
+  std::optional<std::string> ChooseSaveName(TDocumentWindow& window, const std::string& proposed) override {
+    return controller_.ChooseSaveName(window, proposed);
+  }
+  void SetStatusText(int panel, const std::string& text) override { SetStatusText(panel, QString::fromStdString(text)); }
+  void DocumentStateChanged() override { controller_.DocumentStateChanged(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -69,7 +69,7 @@ class MainFormTest : public ::testing::Test {
     DeriveFolders(config_);
     form_ = std::make_unique<TMainForm>(config_, setup_, store_, posted_, dir_.str());
     for (TDocKind kind : {TDocKind::Order, TDocKind::Selection, TDocKind::Registry})
-      form_->SetDocumentFactory(kind, [this, kind](TMainForm&) {
+      form_->SetDocumentFactory(kind, [this, kind](TDocumentFrame&) {
         auto* w = new TTestDocWidget(kind);
         made_.push_back(w);
         return w;
@@ -203,7 +203,7 @@ TEST_F(MainFormTest, DeveloperItemsShowOnlyInDeveloperMode) {
 }
 
 TEST_F(MainFormTest, StatusBarPanelsShowHints) {
-  form_->SetStatusText(2, "Позиций: 3");
+  form_->SetStatusText(2, std::string("Позиций: 3"));
   EXPECT_EQ(form_->StatusText(2), "Позиций: 3");
   form_->Action(C::OrderList)->showStatusText(form_.get());  // as its menu item does under the mouse
   EXPECT_EQ(form_->StatusText(0), QString::fromUtf8("Открыть реестр заказов"));

@@ -3,6 +3,7 @@
 // order window, the selection window and the registry window implement it; the
 // frame routes every document command to the active one by its kind, and a
 // command a kind does not have is never routed to it.
+#include <optional>
 #include <string>
 
 namespace kvf {
@@ -54,6 +55,21 @@ class TDocumentWindow {
   virtual void OpenRegistered() {}  // posts UM_OPENREGORDER to itself
   virtual void DeleteRegistered() {}
   virtual void Archive() {}
+};
+
+// What a document window asks of the frame it lives in.
+class TDocumentFrame {
+ public:
+  virtual ~TDocumentFrame() = default;
+  // "Сохранить" and "Сохранить как..." of the frame for this window.
+  virtual bool SaveDocument(TDocumentWindow& window) = 0;
+  virtual bool SaveDocumentAs(TDocumentWindow& window) = 0;
+  // The frame's save dialog for this window with a proposed name; nullopt when cancelled.
+  virtual std::optional<std::string> ChooseSaveName(TDocumentWindow& window, const std::string& proposed) = 0;
+  // The frame's status bar panels (0 the hints, 2 and 3 the order window's).
+  virtual void SetStatusText(int panel, const std::string& text) = 0;
+  // The window's own command states changed.
+  virtual void DocumentStateChanged() = 0;
 };
 
 }  // namespace kvf
