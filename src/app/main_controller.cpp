@@ -117,8 +117,8 @@ bool TMainController::IsEnabled(TMainCommand command) const {
     case C::OpenSelections: return canSelection;
     case C::NewDefault: return ActiveIs(TDocKind::Selection) ? canSelection : canOrder;
     case C::Open: return canOrder || canSelection;
-    case C::Save:
-    case C::SaveAs: return orderOrSelection && s.save;
+    case C::Save: return orderOrSelection && s.save;
+    case C::SaveAs: return orderOrSelection && s.saveAs;
     case C::SaveAll:
       return std::any_of(documents_.begin(), documents_.end(), [](const TDocumentWindow* w) { return IsDocumentKind(*w); });
     case C::Close:

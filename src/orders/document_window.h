@@ -12,7 +12,8 @@ enum class TDocKind { Order, Selection, Registry };
 
 // The enabled state of the frame's document commands while a window is active.
 struct TDocCommandStates {
-  bool save = false;   // "Сохранить", "Сохранить как...", the tool button
+  bool save = false;    // "Сохранить" and its tool button
+  bool saveAs = false;  // "Сохранить как..."
   bool print = false;  // "Печать"
   // the order tool bar
   bool properties = false, add = false, edit = false, remove = false;

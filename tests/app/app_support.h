@@ -62,7 +62,12 @@ class TTestDocument : public TDocumentWindow {
 };
 
 // Every state of a document window's commands on.
-inline TDocCommandStates AllEnabled() { return {true, true, true, true, true, true, true, true, true, true}; }
+inline TDocCommandStates AllEnabled() {
+  TDocCommandStates s;
+  s.save = s.saveAs = s.print = s.properties = s.add = s.edit = s.remove = true;
+  s.registrate = s.openRegistered = s.deleteRegistered = s.archive = true;
+  return s;
+}
 
 class TScriptedMainView : public TMainView {
  public:

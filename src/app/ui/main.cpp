@@ -21,6 +21,7 @@
 #include "core/ui/ani_form.h"
 #include "core/ui/qt_posted_actions.h"
 #include "core/ui/qt_prompts.h"
+#include "orders/ui/order_form.h"
 
 namespace kvf {
 namespace {
@@ -51,6 +52,10 @@ class TQtStartUpHost : public TStartUpHost {
   TMainController& CreateMainWindow() override {
     main_ = std::make_unique<TMainForm>(context_.config, context_.setup, context_.store, QtPostedActions(),
                                         context_.programDir);
+    TStartUpContext& c = context_;
+    main_->SetDocumentFactory(TDocKind::Order, [&c](TDocumentFrame& frame) -> QWidget* {
+      return new TOrderForm(frame, c.config, c.setup, c.programDir);
+    });
     return main_->Controller();
   }
 

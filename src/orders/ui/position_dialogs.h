@@ -1,0 +1,82 @@
+#pragma once
+// The two dialogs of the order window: the new position ("Новая позиция":
+// kind, figure with its picture, sizes with their couplings) and the order's
+// properties ("Заказ": particulars, technical defaults, currency and rates,
+// notes), thin views over TNewPosition and TOrderProps.
+#include <QDialog>
+#include <QPixmap>
+#include <functional>
+#include <memory>
+
+#include "orders/new_position.h"
+#include "orders/order_properties.h"
+
+class QComboBox;
+class QCheckBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QScrollBar;
+class QSpinBox;
+class QTableWidget;
+
+namespace kvf {
+
+class TkvfOrder;
+class TkvfConstruction;
+
+// The picture of a figure, drawn by the sketch code (no bitmaps).
+QPixmap FigurePicture(int figure, const QSize& size);
+
+class TSimplePosPropDlg : public QDialog {
+ public:
+  TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& position, int objectType, QWidget* parent = nullptr);
+  static bool Execute(TkvfOrder& order, TkvfConstruction& position, int objectType, QWidget* parent = nullptr);
+  TNewPosition& Logic() { return logic_; }
+  QScrollBar* FigScroll() const { return figScroll_; }
+  QSpinBox* Edit(const char* name) const;  // "WidthEdit", "HeightEdit", "HXEdit", "HYEdit", "NumEdit"
+  void accept() override;
+
+ private:
+  void ShowLogic();  // the edits from the logic, without their couplings firing
+  TkvfOrder& order_;
+  TkvfConstruction& position_;
+  TNewPosition logic_;
+  QLineEdit* posNo_;
+  QLineEdit* name_;
+  QComboBox* objType_;
+  QScrollBar* figScroll_;
+  QLabel* figImage_;
+  QDoubleSpinBox* radius_;
+  bool updating_ = false;
+};
+
+class TOrderPropDlg : public QDialog {
+ public:
+  TOrderPropDlg(TkvfOrder& order, QWidget* parent = nullptr);
+  // True on OK; `priceSettingsChanged` tells whether tax or currency changed.
+  static bool Execute(TkvfOrder& order, bool& priceSettingsChanged, QWidget* parent = nullptr);
+  TOrderProps& Props() { return props_; }
+  QLineEdit* Text(const char* name) const;  // "OrderNoEdit", "CustomerEdit", ...
+  QComboBox* Combo(const char* name) const;  // "FurnSysEdit", "CurrencyCombo", ...
+  QTableWidget* Rates() const { return rates_; }
+  void accept() override;
+  bool PriceSettingsChanged() const { return priceChanged_; }
+
+ private:
+  void FillRates();
+  void StoreControls();
+  TkvfOrder& order_;
+  TOrderProps props_;
+  std::string originalNo_;
+  QDateEdit* regDate_;
+  QCheckBox* regDateCheck_;
+  QTableWidget* rates_;
+  QDoubleSpinBox* nds_;
+  QPlainTextEdit* memo_;
+  bool priceChanged_ = false;
+};
+
+}  // namespace kvf

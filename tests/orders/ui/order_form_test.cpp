@@ -1,0 +1,157 @@
+// The order window and its two dialogs on the demo catalog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+#include "core/configuration.h"
+#include "core/setup.h"
+#include "engine/set_furn.h"
+#include "orders/ui/order_form.h"
+#include "orders/ui/position_dialogs.h"
+#include "support/demo_catalog.h"
+#include "support/qt_app.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace kvf {
+namespace {
+
+class TTestFrame : public TDocumentFrame {
+ public:
+  std::vector<std::string> status = std::vector<std::string>(4);
+  int changes = 0;
+  bool SaveDocument(TDocumentWindow&) override { return false; }
+  bool SaveDocumentAs(TDocumentWindow&) override { return false; }
+  std::optional<std::string> ChooseSaveName(TDocumentWindow&, const std::string&) override { return std::nullopt; }
+  void SetStatusText(int panel, const std::string& text) override { status[static_cast<size_t>(panel)] = text; }
+  void DocumentStateChanged() override { ++changes; }
+};
+
+class OrderFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::QtApp();
+    catalog_.DM().ConnectDatabase("KMDB_Registry", dir_ / "Registry");
+    config_.ServerDir = dir_.str();
+    DeriveFolders(config_);
+    setup_.DefProfSys = "P70";
+    setup_.DefFurnSys = "1200";
+    setup_.DefHandle = "HW-STD";
+    setup_.DefFalzType = 101;
+    setup_.DefStulpFalzType = 301;
+    setup_.DefFlugelType = 401;
+    setup_.DefDornType = 201;
+    setup_.DefProfWidth = setup_.DefProfThickness = 70;
+    setup_.CurCurrency = 1;
+    form_ = std::make_unique<TOrderForm>(frame_, config_, setup_, dir_.str());
+    form_->Activated();
+  }
+  void TearDown() override {
+    form_.reset();
+    setup_ = TkvfSetup();
+  }
+  // A position as the two dialogs make it.
+  void AddPosition(int figure, const char* left, const char* right = nullptr) {
+    TkvfOrder& order = form_->Logic().Order();
+    auto position = order.NewPosition();
+    TNewPosition dialog(order, 0);
+    dialog.SetFigure(figure);
+    ASSERT_TRUE(dialog.Apply(order, *position));
+    TSetFurnController fittings(position.get(), setup_);
+    fittings.SetSlot(TSlot::Complect, left);
+    if (right) {
+      fittings.SwitchSash(1);
+      fittings.SetSlot(TSlot::Complect, right);
+    }
+    ASSERT_TRUE(fittings.Ok()) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+    order.Positions.push_back(std::move(position));
+  }
+
+  test::TDemoCatalog catalog_;
+  test::TTempDir dir_;
+  test::TScriptedUi ui_;
+  TkvfConfig config_;
+  TkvfSetup& setup_ = kvf::Setup();
+  TTestFrame frame_;
+  std::unique_ptr<TOrderForm> form_;
+};
+
+TEST_F(OrderFormTest, ListsThePositionsAndFollowsTheirChecksAndTitles) {
+  AddPosition(0, "DK-L");
+  AddPosition(2, "DK-STULP-L", "ST-P-R");
+  AddPosition(7, "DK-ARCH");
+  form_->Logic().Order().FOrderNo = "ДЕМО-1";
+  form_->Logic().Order().FCustomer = "ООО «Окна»";
+  form_->Refresh();
+  QTreeWidget* list = form_->List();
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  EXPECT_EQ(list->headerItem()->text(0), "[..]");
+  EXPECT_EQ(list->topLevelItem(1)->text(2), "700") << "both sashes of the default width";
+  EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+  form_->resize(1000, 560);
+  form_->show();
+  list->setCurrentItem(list->topLevelItem(1));
+  test::Screenshot(*form_, "order_window_pair");
+  list->setCurrentItem(list->topLevelItem(2));
+  test::Screenshot(*form_, "order_window_arch");
+
+  list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  EXPECT_FALSE(form_->Logic().Order().Positions[1]->FIncluded);
+  EXPECT_FALSE(form_->Logic().IsSaved());
+  emit list->header()->sectionClicked(0);  // the first is checked: all unchecked
+  EXPECT_FALSE(form_->Logic().Order().HasIncluded());
+  EXPECT_FALSE(form_->Action("RecalcItem")->isEnabled() && form_->CommandStates().edit == false);
+  emit list->header()->sectionClicked(0);
+  EXPECT_EQ(form_->Logic().Order().IncludedCount(), 3);
+  EXPECT_EQ(form_->CommandStates().saveAs, true);
+}
+
+TEST_F(OrderFormTest, NewPositionDialogForEveryFigure) {
+  TkvfOrder& order = form_->Logic().Order();
+  auto position = order.NewPosition();
+  TSimplePosPropDlg dlg(order, *position, 0);
+  dlg.show();
+  for (int figure = 0; figure <= 7; ++figure) {
+    dlg.FigScroll()->setValue(figure);
+    EXPECT_EQ(dlg.Logic().Figure(), figure);
+    test::Screenshot(dlg, QString("new_position_figure_%1").arg(figure));
+  }
+  dlg.FigScroll()->setValue(1);
+  dlg.Edit("HXEdit")->setValue(500);
+  EXPECT_EQ(dlg.Edit("HYEdit")->value(), 200) << "the coupled width of the right sash";
+  dlg.accept();
+  EXPECT_EQ(position->FSashLayout, 1);
+}
+
+TEST_F(OrderFormTest, PropertiesDialogPages) {
+  TkvfOrder& order = form_->Logic().Order();
+  TOrderPropDlg dlg(order);
+  dlg.show();
+  auto* pages = dlg.findChild<QTabWidget*>();
+  ASSERT_NE(pages, nullptr);
+  for (int page = 0; page < pages->count(); ++page) {
+    pages->setCurrentIndex(page);
+    test::Screenshot(dlg, QString("order_properties_page_%1").arg(page));
+  }
+  EXPECT_EQ(dlg.Rates()->rowCount(), static_cast<int>(order.FCurrencyRates.size()));
+  dlg.accept();  // no number: refused
+  EXPECT_EQ(ui_.boxes.back().text, "Не указан номер заказа!");
+  EXPECT_FALSE(dlg.isHidden());
+  dlg.Text("OrderNoEdit")->setText("  З-12 ");
+  dlg.Text("CustomerEdit")->setText("ИП Петров");
+  dlg.accept();
+  EXPECT_EQ(order.FOrderNo, "З-12");
+  EXPECT_EQ(order.FCustomer, "ИП Петров");
+  EXPECT_EQ(setup_.DefFurnSys, order.FFurnSys) << "the order's choices become the defaults";
+}
+
+}  // namespace
+}  // namespace kvf
