@@ -307,6 +307,8 @@ TDocumentWindow* TMainForm::CreateDocument(TDocKind kind) {
 void TMainForm::ShowDocument(TDocumentWindow& window, int state) {
   QMdiSubWindow* sub = SubWindowOf(window);
   if (!sub) return;
+  const QSize room = mdi_->viewport()->size();  // a new window fits the frame
+  sub->resize(std::min(sub->sizeHint().width(), room.width()), std::min(sub->sizeHint().height(), room.height()));
   SetDocumentState(window, state);
   mdi_->setActiveSubWindow(sub);
 }
