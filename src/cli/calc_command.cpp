@@ -18,10 +18,13 @@
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/spec_stream.h"
+#include "core/config_store.h"
+#include "core/configuration.h"
 #include "engine/choice_check.h"
 #include "engine/order.h"
 #include "orders/json_reader.h"
 #include "orders/order_json.h"
+#include "orders/order_window.h"
 
 namespace kvf::cli {
 namespace {
@@ -183,14 +186,45 @@ TkvfFittingsChoice ReadChoice(const TJson& j, const std::string& where, const Tk
   return c;
 }
 
+// A host for the order window's save that can ask nobody: no dialogs.
+class TQuietOrderHost : public TOrderWindowHost {
+ public:
+  bool RunPositionDialog(TkvfOrder&, TkvfConstruction&) override { return false; }
+  bool RunFittingsDialog(TkvfConstruction&) override { return false; }
+  bool RunPropertiesDialog(TkvfOrder&, bool&) override { return false; }
+  std::optional<std::string> ChooseSaveName(const std::string&) override { return std::nullopt; }
+  bool SaveThroughFrame(bool) override { return false; }
+  void Post(int) override {}
+};
+
+// Saves the order as a new order window saves it, in the configuration's
+// orders folder under its number; the saved file, or "" when refused.
+std::string SaveAsNewOrder(std::unique_ptr<TkvfOrder> order, TOpenedCatalog& catalog) {
+  TkvfConfig& config = catalog.config;
+  catalog.dm->ConnectDatabase("KMDB_Registry", config.RegistryDir);
+  const TConfigStore store(TConfigStore::DefaultPath());
+  TkvfSetup& setup = Setup();
+  setup.AutoReg = store.ReadBool(kRegRoot, "AutoReg").value_or(true);
+  TQuietOrderHost host;
+  TOrderWindow window(host, config, setup, ProgramDir());
+  window.TakeNewOrder(std::move(order));
+  std::string name = window.ProposedFileName();
+  if (!window.SaveOrder(name + ".kfo370")) return {};
+  return window.FileName();
+}
+
 }  // namespace
 
 int RunCalc(const std::vector<std::string>& argv) {
-  const TArgs args(argv, {"catalog", "config", "out", "sketch-dir"}, {"debug", "force", "unchecked"});
+  const TArgs args(argv, {"catalog", "config", "out", "sketch-dir"}, {"debug", "force", "unchecked", "save"});
+  if (args.Flag("save") && args.Value("catalog"))
+    throw TUsageError("--save сохраняет заказ в папку заказов конфигурации: укажите --config ИМЯ, а не --catalog");
+  if (args.Flag("save") && args.Value("out")) throw TUsageError("--save и --out вместе не задаются");
   args.ExpectPositional(1, 1, "kvf calc REQUEST.json [--catalog DIR | --config NAME] [--debug]");
   const TJson request = ParseJsonText(ReadWholeFile(args.Positional()[0]), args.Positional()[0]);
   TOpenedCatalog catalog = OpenCatalog(args);
-  TkvfOrder order;
+  auto orderOwner = std::make_unique<TkvfOrder>();
+  TkvfOrder& order = *orderOwner;
   std::vector<std::string> errors;
   TJsonReader top(request, "запрос");
   bool debug = false;
@@ -245,6 +279,14 @@ int RunCalc(const std::vector<std::string>& argv) {
   if (const auto file = args.Value("out")) {
     CheckOverwrite(*file, args);
     if (!order.SaveToFile(*file)) failed = true;
+  }
+  if (args.Flag("save")) {
+    if (failed) throw EKvfError("заказ не сохранен: не все позиции рассчитаны");
+    const std::string saved = SaveAsNewOrder(std::move(orderOwner), catalog);
+    if (saved.empty())
+      failed = true;  // refused with the order window's message
+    else
+      out["savedFile"] = saved;
   }
   std::printf("%s\n", out.dump(2, ' ', false, TJson::error_handler_t::replace).c_str());
   return failed ? 1 : 0;

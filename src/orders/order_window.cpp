@@ -84,6 +84,17 @@ void TOrderWindow::Activate() {
   SetCurrencyDecimals(4);
 }
 
+void TOrderWindow::TakeNewOrder(std::unique_ptr<TkvfOrder> order) {
+  order_ = std::move(order);
+  fileName_ = kNewFileName;
+  isNew_ = true;
+  saved_ = false;
+  lastOrderNo_.clear();
+  lastCustomer_.clear();
+  lastObject_.clear();
+  selIndex_ = order_->Count() > 0 ? 0 : -1;
+}
+
 bool TOrderWindow::OpenOrder(const std::string& file) {
   auto loaded = std::make_unique<TkvfOrder>();
   bool converted = false;

@@ -65,6 +65,8 @@ class TOrderWindow {
   std::string ProposedFileName() const;  // the order number made a safe file name
   TOrderCommandStates States() const;
 
+  // Takes an order made elsewhere (a calculation request) as this window's new, unsaved order.
+  void TakeNewOrder(std::unique_ptr<TkvfOrder> order);
   // Loads the file; false after the load's own message (the window keeps its order).
   bool OpenOrder(const std::string& file);
   // Save (no name) or Save As (a name); false when refused or failed.

@@ -289,6 +289,39 @@ TEST_F(KvfCalc, ChoicesTheFittingsDialogWouldNotOfferAreRefused) {
   EXPECT_EQ(unchecked.exitCode, 0) << unchecked.err;
 }
 
+TEST_F(KvfCalc, SaveWritesIntoTheOrdersFolderUnderTheNumberAndRegisters) {
+  const auto server = dir_ / "server";
+  ASSERT_EQ(test::RunKvf({"config", "add", "T", "--catalog", catalog_->str(), "--server", server.string(), "--report",
+                          (dir_ / "reports").string()},
+                         {{"XDG_CONFIG_HOME", dir_.str()}})
+                .exitCode,
+            0);
+  json request = Request({{"figure", 0}, {"B", 700}, {"H", 1400}, {"dornType", 201}}, kTurnTiltLeft);
+  auto save = [&] {
+    std::ofstream(dir_ / "request.json") << request.dump();
+    return test::RunKvf({"calc", (dir_ / "request.json").string(), "--save", "--config", "T"},
+                        {{"XDG_CONFIG_HOME", dir_.str()}});
+  };
+  request["order"]["FOrderNo"] = "С-5/1";
+  const auto first = save();
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string saved = json::parse(first.out)["savedFile"];
+  EXPECT_EQ(saved, (server / "Orders" / "С-5_1.kfo370").string()) << "the number made a safe file name";
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  std::ifstream lon(server / "Orders" / "Korvane.lon", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(lon)), {});
+  ASSERT_EQ(bytes.size(), 31u);
+  EXPECT_EQ(bytes.substr(0, 6), std::string("\x05\xD1-5/1", 6)) << "length, then the number in Windows-1251";
+  EXPECT_EQ(bytes.substr(6), std::string(25, '\0'));
+
+  const auto again = save();
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("Заказ с номером С-5/1 был зарегистрирован"), std::string::npos) << again.err;
+  request["order"]["FOrderNo"] = "";
+  EXPECT_EQ(save().exitCode, 1) << "no number";
+  EXPECT_EQ(Calc(request, {"--save"}).exitCode, 2) << "the catalog folder alone has no orders folder";
+}
+
 TEST_F(KvfCalc, LeftOutPropertiesTakeThePanelsDefault) {
   const auto r = Calc(Request({{"figure", 0}, {"B", 700}, {"H", 1400}, {"dornType", 201}},
                               {{"FComplect", "DK-L"}, {"FHandle", "HW-STD"}, {"FDornType", 201}}));
