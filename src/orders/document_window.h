@@ -67,6 +67,8 @@ class TDocumentFrame {
   virtual bool SaveDocumentAs(TDocumentWindow& window) = 0;
   // The frame's save dialog for this window with a proposed name; nullopt when cancelled.
   virtual std::optional<std::string> ChooseSaveName(TDocumentWindow& window, const std::string& proposed) = 0;
+  // The frame's open dialog for an order file ("Заказ 370" preselected); nullopt when cancelled.
+  virtual std::optional<std::string> ChooseOrderFile() = 0;
   // The frame's status bar panels (0 the hints, 2 and 3 the order window's).
   virtual void SetStatusText(int panel, const std::string& text) = 0;
   // The window's own command states changed.

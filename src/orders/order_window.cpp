@@ -14,6 +14,7 @@
 #include "core/setup.h"
 #include "core/spec_stream.h"
 #include "core/text_utils.h"
+#include "engine/order_format.h"
 #include "orders/last_number.h"
 #include "orders/registry.h"
 
@@ -28,6 +29,12 @@ void CreateFolderOf(const std::string& file) {
   if (folder.empty()) return;
   std::error_code ec;
   fs::create_directories(folder, ec);
+}
+
+// The copied positions, each as its record.
+std::vector<std::string>& PositionClipboard() {
+  static std::vector<std::string> records;
+  return records;
 }
 
 std::string RegisteredMessage(const std::string& no, TDateTime date) {
@@ -351,6 +358,71 @@ void TOrderWindow::Properties() {
     ShowWarning("Были изменены настройки, влияющие на цену изделий.\r\nДля корректной работы необходимо пересчитать заказ!");
     host_.Post(UM_RECALC);
   }
+}
+
+void TOrderWindow::AppendNumbered(std::unique_ptr<TkvfConstruction> position) {
+  if (order_->FindPosition(position->FPosNo)) {
+    int next = 0;
+    for (const auto& p : order_->Positions) next = std::max(next, StrToIntOrZero(p->FPosNo));
+    do {
+      position->FPosNo = fmt::format("{:03}", ++next);
+    } while (order_->FindPosition(position->FPosNo));
+  }
+  order_->Positions.push_back(std::move(position));
+  selIndex_ = order_->Count() - 1;
+  Changed();
+}
+
+int TOrderWindow::MergeFromFile(const std::string& file) {
+  TkvfOrder source;
+  bool converted = false;
+  if (!source.LoadFromFile(file, converted)) return -1;
+  const bool hadPositions = order_->Count() > 0;
+  int added = 0;
+  try {
+    for (const auto& p : source.Positions) {
+      std::unique_ptr<TkvfConstruction> copy = order_->NewPosition();
+      copy->CopyFrom(*p);
+      AppendNumbered(std::move(copy));
+      ++added;
+    }
+  } catch (const std::exception& e) {
+    ShowError(fmt::format("Ошибка добаления изделий из файла [{}]!\r\n({})", file, e.what()));
+  }
+  if (hadPositions && added > 0) {
+    ShowWarning("Для корректной работы необходимо пересчитать заказ!");
+    host_.Post(UM_RECALC);
+  }
+  return added;
+}
+
+void TOrderWindow::CopyPositions(const std::vector<int>& indexes) const {
+  std::vector<std::string> records;
+  for (int i : indexes) {
+    if (i < 0 || i >= order_->Count()) continue;
+    TSpecStream s;
+    order_->Positions[static_cast<size_t>(i)]->SaveToStream(s);
+    records.push_back(s.Bytes());
+  }
+  if (!records.empty()) PositionClipboard() = std::move(records);
+}
+
+bool TOrderWindow::CanPaste() { return !PositionClipboard().empty(); }
+
+int TOrderWindow::PastePositions() {
+  int added = 0;
+  try {
+    for (const std::string& record : PositionClipboard()) {
+      std::unique_ptr<TkvfConstruction> p = order_->NewPosition();
+      TSpecStream s(record);
+      p->LoadFromStream(s, order_format::kVersion);  // the clipboard holds the current layout
+      AppendNumbered(std::move(p));
+      ++added;
+    }
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+  return added;
 }
 
 bool TOrderWindow::Register() { return RegisterOrder(*order_, fileName_, lastOrderNo_, config_.OrdersDir, false); }

@@ -100,9 +100,19 @@ class TOrderWindow {
   // UM_INITDOCUMENT: the properties dialog, the price-settings warning and the posted recalculation.
   void Properties();
   bool Register();
+  // "&Добавить из файла...": copies of every position of an order file are
+  // appended; the number of positions added, -1 when the file did not load.
+  int MergeFromFile(const std::string& file);
+  // Ctrl+C / Ctrl+V: positions through the process-wide position clipboard,
+  // into this or another order window.
+  void CopyPositions(const std::vector<int>& indexes) const;
+  int PastePositions();
+  static bool CanPaste();
 
  private:
   void Changed() { saved_ = false; }
+  // Appends the position; a number the order already has becomes the next free one.
+  void AppendNumbered(std::unique_ptr<TkvfConstruction> position);
   void WriteLastNumber();
 
   TOrderWindowHost& host_;

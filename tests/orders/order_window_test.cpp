@@ -274,6 +274,41 @@ TEST_F(OrderWindowTest, PropertiesWarnAndPostTheRecalculation) {
   EXPECT_EQ(setup_.CurrentNDS, 20) << "the order's context again";
 }
 
+TEST_F(OrderWindowTest, MergedAndPastedPositionsTakeTheNextFreeNumber) {
+  AddPositions(2);
+  const auto file = dir_ / "other.kfo370";
+  {
+    TkvfOrder other;
+    for (int i = 0; i < 2; ++i) {
+      auto p = other.NewPosition();
+      p->CopyFrom(*Order().Positions[static_cast<size_t>(i)]);
+      p->FName = "из файла " + std::to_string(i);
+      other.Positions.push_back(std::move(p));
+    }
+    other.Positions[1]->FPosNo = "777";
+    ASSERT_TRUE(other.SaveToFile(file.string()));
+  }
+  EXPECT_EQ(window_->MergeFromFile(file.string()), 2);
+  EXPECT_EQ(PosNos(), (std::vector<std::string>{"001", "002", "003", "777"}));
+  EXPECT_EQ(Order().Positions[2]->FName, "из файла 0");
+  EXPECT_EQ(ui_.boxes.back().text, "Для корректной работы необходимо пересчитать заказ!");
+  EXPECT_EQ(host_.posted, std::vector<int>{UM_RECALC});
+  EXPECT_EQ(window_->MergeFromFile((dir_ / "missing.kfo370").string()), -1);
+  EXPECT_EQ(Order().Count(), 4);
+
+  window_->CopyPositions({0, 3});
+  ASSERT_TRUE(TOrderWindow::CanPaste());
+  TScriptedHost otherHost;
+  otherHost.setup = &setup_;
+  TOrderWindow second(otherHost, config_, setup_, "");
+  EXPECT_EQ(second.PastePositions(), 2);
+  EXPECT_EQ(second.Order().Positions[0]->FPosNo, "001") << "free in the other order";
+  EXPECT_EQ(second.Order().Positions[1]->FPosNo, "777");
+  EXPECT_EQ(second.Order().Positions[1]->FPrice, Order().Positions[3]->FPrice);
+  EXPECT_EQ(window_->PastePositions(), 2);
+  EXPECT_EQ(PosNos().back(), "779");
+}
+
 TEST_F(OrderWindowTest, CloseQuestion) {
   EXPECT_TRUE(window_->CanClose()) << "saved: no question";
   AddPositions(1);

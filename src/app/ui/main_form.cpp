@@ -409,6 +409,14 @@ std::optional<TFileChoice> TMainForm::ChooseFiles(const TFileDialogSpec& spec) {
   return choice;
 }
 
+std::optional<std::string> TMainForm::ChooseOrderFile() {
+  TFileDialogSpec spec = controller_.OpenDialogSpec(TMainCommand::OpenOrders);
+  spec.MultiSelect = false;
+  const auto choice = ChooseFiles(spec);
+  if (!choice || choice->Files.empty()) return std::nullopt;
+  return choice->Files.front();
+}
+
 bool TMainForm::HasDialog(TMainDialog dialog) const {
   switch (dialog) {
     case TMainDialog::ReportDesigner:

@@ -78,6 +78,7 @@ class TMainForm : public QMainWindow, public TMainView, public TDocumentFrame {
   std::optional<std::string> ChooseSaveName(TDocumentWindow& window, const std::string& proposed) override {
     return controller_.ChooseSaveName(window, proposed);
   }
+  std::optional<std::string> ChooseOrderFile() override;
   void SetStatusText(int panel, const std::string& text) override { SetStatusText(panel, QString::fromStdString(text)); }
   void DocumentStateChanged() override { controller_.DocumentStateChanged(); }
 

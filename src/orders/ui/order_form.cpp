@@ -1,6 +1,7 @@
 #include "orders/ui/order_form.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -132,6 +133,20 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
     return a;
   };
   QMenu* edit = bar->addMenu(Q("&Правка"));
+  add(edit, "CopyItem", "Копировать позиции", QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
+    std::vector<int> rows;
+    for (QTreeWidgetItem* item : list_->selectedItems()) rows.push_back(list_->indexOfTopLevelItem(item));
+    std::sort(rows.begin(), rows.end());
+    logic_->CopyPositions(rows);
+    frame_.DocumentStateChanged();
+  });
+  add(edit, "PasteItem", "Вставить позиции", QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
+    if (logic_->PastePositions() > 0) Refresh();
+  });
+  add(edit, "MergeItem", "&Добавить из файла...", {}, [this] {
+    if (const auto file = frame_.ChooseOrderFile(); file && logic_->MergeFromFile(*file) > 0) Refresh();
+  });
+  edit->addSeparator();
   add(edit, "SelectAllItem", "Выделить все", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { list_->selectAll(); });
   add(edit, "ClearOrderItem", "Очистить заказ", {}, [this] {
     if (logic_->ClearOrder()) Refresh();
@@ -205,6 +220,8 @@ TDocCommandStates TOrderForm::CommandStates() const {
   if (QAction* a = Action("DeletePosItem")) a->setEnabled(s.editDelete);
   if (QAction* a = Action("RecalcItem")) a->setEnabled(s.recalc);
   if (QAction* a = Action("SelectAllItem")) a->setEnabled(s.selectAll);
+  if (QAction* a = Action("CopyItem")) a->setEnabled(s.editDelete);
+  if (QAction* a = Action("PasteItem")) a->setEnabled(TOrderWindow::CanPaste());
   return d;
 }
 

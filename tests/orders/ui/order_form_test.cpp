@@ -31,6 +31,7 @@ class TTestFrame : public TDocumentFrame {
   bool SaveDocument(TDocumentWindow&) override { return false; }
   bool SaveDocumentAs(TDocumentWindow&) override { return false; }
   std::optional<std::string> ChooseSaveName(TDocumentWindow&, const std::string&) override { return std::nullopt; }
+  std::optional<std::string> ChooseOrderFile() override { return std::nullopt; }
   void SetStatusText(int panel, const std::string& text) override { status[static_cast<size_t>(panel)] = text; }
   void DocumentStateChanged() override { ++changes; }
 };
