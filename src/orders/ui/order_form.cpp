@@ -311,7 +311,18 @@ void TOrderForm::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
+void TOrderForm::showEvent(QShowEvent* event) {
+  if (QWidget* frameWindow = parentWidget()) frameWindow->installEventFilter(this);  // its size and state
+  QWidget::showEvent(event);
+}
+
 bool TOrderForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::WindowStateChange) &&
+      parentWidget()->isVisible()) {
+    // The state of the last resized order window is what the next first window takes.
+    const QWidget* w = parentWidget();
+    setup_.OrderWinState = w->isMinimized() ? 1 : w->isMaximized() ? 2 : 0;
+  }
   if (watched == sketch_ && event->type() == QEvent::MouseButtonRelease) {
     Properties();
     return true;

@@ -59,6 +59,7 @@ class TOrderForm : public QWidget, public TDocumentWindow, public TOrderWindowHo
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
