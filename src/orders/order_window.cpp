@@ -230,7 +230,12 @@ std::vector<std::string> TOrderWindow::ConstructionInfo(int index) const {
 }
 
 std::vector<std::string> TOrderWindow::StatusTexts() const {
-  return {order_->FOrderNo, order_->FCustomer, order_->FObjectName, {}};
+  std::string total;
+  try {
+    total = "Итого: " + FormatMoneyDisplay(order_->GetTotal(), 2) + " " + GetCurrencyName(order_->FCurrencyID);
+  } catch (const std::exception&) {  // a total beyond money's range shows nothing
+  }
+  return {order_->FOrderNo, order_->FCustomer, order_->FObjectName, total};
 }
 
 bool TOrderWindow::NewPosition() {

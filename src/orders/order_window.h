@@ -80,7 +80,7 @@ class TOrderWindow {
   TPositionRow Row(int index) const;
   // The particulars under the sketch.
   std::vector<std::string> ConstructionInfo(int index) const;
-  // Order, customer and object for the status bar.
+  // Order, customer, object and the total of the included positions for the status line.
   std::vector<std::string> StatusTexts() const;
 
   bool NewPosition();

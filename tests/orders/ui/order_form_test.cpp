@@ -60,10 +60,10 @@ class OrderFormTest : public ::testing::Test {
     setup_ = TkvfSetup();
   }
   // A position as the two dialogs make it.
-  void AddPosition(int figure, const char* left, const char* right = nullptr) {
+  void AddPosition(int figure, const char* left, const char* right = nullptr, int objectType = 0) {
     TkvfOrder& order = form_->Logic().Order();
     auto position = order.NewPosition();
-    TNewPosition dialog(order, 0);
+    TNewPosition dialog(order, objectType);
     dialog.SetFigure(figure);
     ASSERT_TRUE(dialog.Apply(order, *position));
     TSetFurnController fittings(position.get(), setup_);
@@ -89,20 +89,24 @@ TEST_F(OrderFormTest, ListsThePositionsAndFollowsTheirChecksAndTitles) {
   AddPosition(0, "DK-L");
   AddPosition(2, "DK-STULP-L", "ST-P-R");
   AddPosition(7, "DK-ARCH");
+  AddPosition(3, "D-TRAP-A");
+  AddPosition(5, "K-TRI");
+  AddPosition(0, "DR-L", nullptr, 1);
   form_->Logic().Order().FOrderNo = "ДЕМО-1";
   form_->Logic().Order().FCustomer = "ООО «Окна»";
   form_->Refresh();
   QTreeWidget* list = form_->List();
-  ASSERT_EQ(list->topLevelItemCount(), 3);
+  ASSERT_EQ(list->topLevelItemCount(), 6);
   EXPECT_EQ(list->headerItem()->text(0), "[..]");
   EXPECT_EQ(list->topLevelItem(1)->text(2), "700") << "both sashes of the default width";
   EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
   form_->resize(1000, 560);
   form_->show();
-  list->setCurrentItem(list->topLevelItem(1));
-  test::Screenshot(*form_, "order_window_pair");
-  list->setCurrentItem(list->topLevelItem(2));
-  test::Screenshot(*form_, "order_window_arch");
+  const char* names[] = {"window", "pair", "arch", "trapezoid", "triangle", "door"};
+  for (int i = 0; i < 6; ++i) {
+    list->setCurrentItem(list->topLevelItem(i));
+    test::Screenshot(*form_, QString("order_window_%1").arg(names[i]));
+  }
 
   list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
   EXPECT_FALSE(form_->Logic().Order().Positions[1]->FIncluded);
@@ -111,7 +115,7 @@ TEST_F(OrderFormTest, ListsThePositionsAndFollowsTheirChecksAndTitles) {
   EXPECT_FALSE(form_->Logic().Order().HasIncluded());
   EXPECT_FALSE(form_->Action("RecalcItem")->isEnabled() && form_->CommandStates().edit == false);
   emit list->header()->sectionClicked(0);
-  EXPECT_EQ(form_->Logic().Order().IncludedCount(), 3);
+  EXPECT_EQ(form_->Logic().Order().IncludedCount(), 6);
   EXPECT_EQ(form_->CommandStates().saveAs, true);
 }
 
