@@ -40,6 +40,8 @@ class TFrame : public TDocumentFrame {
   bool SaveDocumentAs(TDocumentWindow&) override { return false; }
   std::optional<std::string> ChooseSaveName(TDocumentWindow&, const std::string&) override { return std::nullopt; }
   std::optional<std::string> ChooseOrderFile() override { return std::nullopt; }
+  std::optional<TFileChoice> ChooseFiles(const TFileDialogSpec&) override { return std::nullopt; }
+  bool OpenDocument(TDocKind, const std::string&) override { return false; }
   void SetStatusText(int, const std::string&) override {}
   void DocumentStateChanged() override {}
 };

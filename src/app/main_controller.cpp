@@ -305,6 +305,15 @@ void TMainController::Open(TMainCommand from) {
   }
 }
 
+bool TMainController::OpenDocument(TDocKind kind, const std::string& file) {
+  TWaitGuard wait;
+  TDocumentWindow* w = CreateDocument(kind);
+  if (!w) return false;
+  if (w->OpenFile(file)) return true;
+  view_.CloseDocument(*w);
+  return false;
+}
+
 bool TMainController::SaveDocument(TDocumentWindow& window) {
   if (!IsDocumentKind(window)) return false;
   if (window.IsNew()) return SaveDocumentAs(window);

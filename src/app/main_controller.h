@@ -37,23 +37,6 @@ enum class TMainDialog {
   FTPSetup,
 };
 
-// An open or save dialog. Filters are written "Caption|pattern|Caption|pattern";
-// FilterIndex counts from 1.
-struct TFileDialogSpec {
-  std::string Title;
-  std::string Filter;
-  int FilterIndex = 1;
-  std::string DefaultExt;  // "*.kfo370"
-  std::string InitialDir;
-  std::string FileName;
-  bool Save = false;      // a save dialog asks before creating a file
-  bool MultiSelect = false;
-};
-struct TFileChoice {
-  std::vector<std::string> Files;
-  int FilterIndex = 1;  // the entry chosen when the dialog closed
-};
-
 enum class TArrange { Cascade, Tile, Icons };
 
 class TMainView {
@@ -127,6 +110,8 @@ class TMainController {
   bool SaveDocumentAs(TDocumentWindow& window);
   // The save dialog of the window with another proposed name.
   std::optional<std::string> ChooseSaveName(const TDocumentWindow& window, const std::string& proposed);
+  // A new window of the kind on the file, as "Открыть..." makes it; false when it did not load.
+  bool OpenDocument(TDocKind kind, const std::string& file);
   // Closes every document window, last first; false when one refused (the
   // frame then stays open with the rest).
   bool CloseAllDocuments();

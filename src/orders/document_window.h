@@ -5,10 +5,29 @@
 // command a kind does not have is never routed to it.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kvf {
 
 enum class TDocKind { Order, Selection, Registry };
+
+// An open or save dialog. Filters are written "Caption|pattern|Caption|pattern";
+// FilterIndex counts from 1.
+struct TFileDialogSpec {
+  std::string Title;
+  std::string Filter;
+  int FilterIndex = 1;
+  std::string DefaultExt;  // "*.kfo370"
+  std::string InitialDir;
+  std::string FileName;
+  bool Save = false;      // a save dialog asks before creating a file
+  bool MultiSelect = false;
+};
+struct TFileChoice {
+  std::vector<std::string> Files;
+  int FilterIndex = 1;  // the entry chosen when the dialog closed
+};
+
 
 // The enabled state of the frame's document commands while a window is active.
 struct TDocCommandStates {
@@ -69,6 +88,10 @@ class TDocumentFrame {
   virtual std::optional<std::string> ChooseSaveName(TDocumentWindow& window, const std::string& proposed) = 0;
   // The frame's open dialog for an order file ("Заказ 370" preselected); nullopt when cancelled.
   virtual std::optional<std::string> ChooseOrderFile() = 0;
+  // The frame's file dialog as described; nullopt when cancelled.
+  virtual std::optional<TFileChoice> ChooseFiles(const TFileDialogSpec& spec) = 0;
+  // A new document window of the kind on the file (the registry opening an order).
+  virtual bool OpenDocument(TDocKind kind, const std::string& file) = 0;
   // The frame's status bar panels (0 the hints, 2 and 3 the order window's).
   virtual void SetStatusText(int panel, const std::string& text) = 0;
   // The window's own command states changed.

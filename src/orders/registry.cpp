@@ -46,6 +46,19 @@ bool LocateNumber(TTable& t, const std::string& no) { return !no.empty() && t.Lo
 
 }  // namespace
 
+void WriteRegistryRow(TTable& t, const TkvfOrder& order, const std::string& reference) {
+  t.SetValue("No", order.FOrderNo);
+  t.SetValue("RegDate", order.FRegDate);
+  t.SetValue("Customer", order.FCustomer);
+  t.SetValue("Phone", order.FPhones);
+  t.SetValue("Object", order.FObjectName);
+  t.SetValue("Address", order.FAddress);
+  t.SetValue("Cost", order.GetTotalWithNDS().ToDouble());
+  t.SetValue("Currency", int64_t{order.FCurrencyID});
+  t.SetValue("OrderFile", reference);
+  t.Post();
+}
+
 std::optional<TDateTime> FindRegisteredOrder(const std::string& orderNo) {
   TRegistryScope scope;
   if (!LocateNumber(scope.Table(), orderNo)) return std::nullopt;
@@ -70,16 +83,7 @@ bool RegisterOrder(const TkvfOrder& order, const std::string& fileName, const st
       t.Edit();
     else
       t.Append();
-    t.SetValue("No", order.FOrderNo);
-    t.SetValue("RegDate", order.FRegDate);
-    t.SetValue("Customer", order.FCustomer);
-    t.SetValue("Phone", order.FPhones);
-    t.SetValue("Object", order.FObjectName);
-    t.SetValue("Address", order.FAddress);
-    t.SetValue("Cost", order.GetTotalWithNDS().ToDouble());
-    t.SetValue("Currency", int64_t{order.FCurrencyID});
-    t.SetValue("OrderFile", reference);
-    t.Post();
+    WriteRegistryRow(t, order, reference);
     return true;
   } catch (const std::exception& e) {
     ShowError(fmt::format("Ошибка добавления заказа в реестр!\r\n({})", e.what()));

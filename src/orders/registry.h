@@ -12,6 +12,12 @@
 namespace kvf {
 
 class TkvfOrder;
+class TTable;
+
+// The registry fields of an order into the table's row being edited or
+// inserted: number, date, customer, phone, object, address, total with VAT,
+// currency and the file reference; then posted.
+void WriteRegistryRow(TTable& table, const TkvfOrder& order, const std::string& reference);
 
 // The registration date of the row numbered `orderNo` (ignoring letter case);
 // nullopt when there is none.

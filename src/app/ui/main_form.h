@@ -79,6 +79,7 @@ class TMainForm : public QMainWindow, public TMainView, public TDocumentFrame {
     return controller_.ChooseSaveName(window, proposed);
   }
   std::optional<std::string> ChooseOrderFile() override;
+  bool OpenDocument(TDocKind kind, const std::string& file) override { return controller_.OpenDocument(kind, file); }
   void SetStatusText(int panel, const std::string& text) override { SetStatusText(panel, QString::fromStdString(text)); }
   void DocumentStateChanged() override { controller_.DocumentStateChanged(); }
 

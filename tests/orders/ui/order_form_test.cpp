@@ -32,6 +32,8 @@ class TTestFrame : public TDocumentFrame {
   bool SaveDocumentAs(TDocumentWindow&) override { return false; }
   std::optional<std::string> ChooseSaveName(TDocumentWindow&, const std::string&) override { return std::nullopt; }
   std::optional<std::string> ChooseOrderFile() override { return std::nullopt; }
+  std::optional<TFileChoice> ChooseFiles(const TFileDialogSpec&) override { return std::nullopt; }
+  bool OpenDocument(TDocKind, const std::string&) override { return false; }
   void SetStatusText(int panel, const std::string& text) override { status[static_cast<size_t>(panel)] = text; }
   void DocumentStateChanged() override { ++changes; }
 };

@@ -1,0 +1,307 @@
+#include "orders/registry_window.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fmt/format.h>
+#include <stdio.h>
+
+#include "catalog/dm.h"
+#include "core/configuration.h"
+#include "core/cp1251.h"
+#include "core/error.h"
+#include "core/prompts.h"
+#include "core/setup.h"
+#include "core/text_utils.h"
+#include "engine/order.h"
+#include "orders/registry.h"
+
+namespace kvf {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr int kMaxCandidates = 10000;
+
+// "A1.KFO370" -> "A1_KFO370": the safe-name characters and the full stop replaced.
+std::string MovedBaseName(const std::string& file) {
+  std::string base = fs::path(file).filename().string();
+  SafeFileName(base);
+  for (char& c : base)
+    if (c == '.') c = '_';
+  return base;
+}
+
+// The first free "<base>[~N].kfo" in the folder; nullopt after ~10000.
+std::optional<fs::path> FreeCandidate(const fs::path& folder, const std::string& base) {
+  std::error_code ec;
+  fs::path candidate = folder / (base + ".kfo");
+  for (int n = 1; fs::exists(candidate, ec); ++n) {
+    if (n > kMaxCandidates) return std::nullopt;
+    candidate = folder / fmt::format("{}~{}.kfo", base, n);
+  }
+  return candidate;
+}
+
+// Keeps the table's filter, current row and bound controls for one command.
+class TTableState {
+ public:
+  explicit TTableState(TTable& t) : t_(t), bookmark_(t.IsEmpty() ? -1 : t.GetBookmark()) { t_.DisableControls(); }
+  ~TTableState() {
+    try {
+      if (t_.State() == TDataSetState::Edit || t_.State() == TDataSetState::Insert) t_.Cancel();
+      if (bookmark_ >= 0) t_.GotoBookmark(bookmark_);
+    } catch (...) {  // the table stays usable
+    }
+    t_.EnableControls();
+  }
+
+ private:
+  TTable& t_;
+  TBookmark bookmark_;
+};
+
+}  // namespace
+
+TRegistryWindow::TRegistryWindow(const TkvfConfig& config, TkvfSetup& setup) : config_(config), setup_(setup) {
+  TTable& t = Table();
+  if (!t.Active()) {
+    t.Open();
+    opened_ = true;
+  }
+}
+
+TRegistryWindow::~TRegistryWindow() {
+  try {
+    if (opened_ && HasDM()) Table().Close();
+  } catch (...) {
+  }
+}
+
+TTable& TRegistryWindow::Table() const { return DM().T_OrderList; }
+int TRegistryWindow::Count() const { return Table().RecordCount(); }
+std::string TRegistryWindow::CountText() const { return fmt::format("Заказов: {}", Count()); }
+
+int TRegistryWindow::RegisterFiles(const std::vector<std::string>& files) {
+  TTable& t = Table();
+  int added = 0;
+  {
+    TWaitGuard wait;
+    TTableState keep(t);
+    for (const std::string& file : files) {
+      TkvfOrder order;
+      bool converted = false;
+      if (!order.LoadFromFile(file, converted)) continue;  // reported by the load
+      if (order.FOrderNo.empty()) {
+        ShowError("Загружаемый заказ не имеет номера!\r\nДля учета заказа необходимо наличие номера.");
+        continue;
+      }
+      if (t.Locate({"No"}, {order.FOrderNo}, true)) {
+        ShowError(fmt::format("Загружаемый заказ № {} уже существует\r\nв реестре заказов, Вы можете только\r\nобновить данные!",
+                              order.FOrderNo));
+        continue;
+      }
+      try {
+        t.Append();
+        WriteRegistryRow(t, order, PathToMacro(config_.OrdersDir, file));
+        ++added;
+      } catch (const std::exception& e) {
+        if (t.State() == TDataSetState::Insert) t.Cancel();
+        if (!AskOkAbort(fmt::format("Ошибка добавления заказа в реестр!\r\n({})\r\n\r\nПродолжать регистрацию?", e.what())))
+          break;
+      }
+    }
+  }
+  t.Refresh();
+  return added;
+}
+
+std::optional<std::string> TRegistryWindow::CurrentOrderFile() const {
+  TTable& t = Table();
+  if (t.IsEmpty()) return std::nullopt;
+  const std::string file = MacroToPath(config_.OrdersDir, t.AsString("OrderFile"));
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    ShowError(fmt::format("Невозможно найти файл заказа № {}!\r\nФайл: {}.", t.AsString("No"), file));
+    return std::nullopt;
+  }
+  return file;
+}
+
+std::optional<std::string> TRegistryWindow::MoveIntoFolder(const std::string& file, const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    ShowError(fmt::format("Не удается создать папку {}: {}", folder, ec.message()));
+    return std::nullopt;
+  }
+  const std::string base = MovedBaseName(file);
+  for (int attempt = 0; attempt < 3; ++attempt) {  // another program may take a name meanwhile
+    const auto candidate = FreeCandidate(folder, base);
+    if (!candidate) {
+      ShowError(fmt::format("Файл заказа не перенесен: в папке {} заняты имена {}.kfo и {}~1.kfo … {}~{}.kfo!\r\n"
+                            "Файл {} и строка реестра сохранены.",
+                            folder, base, base, base, kMaxCandidates, file));
+      return std::nullopt;
+    }
+    // Never over another file: the move fails instead when the name was taken meanwhile.
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, candidate->c_str(), RENAME_NOREPLACE) == 0)
+      return candidate->string();
+    if (errno != EEXIST) {
+      ShowError(fmt::format("Ошибка {} переноса файла\r\n{}\r\nв {}!", errno, file, candidate->string()));
+      return std::nullopt;
+    }
+  }
+  ShowError(fmt::format("Ошибка {} переноса файла\r\n{}\r\nв {}!", EEXIST, file, folder));
+  return std::nullopt;
+}
+
+bool TRegistryWindow::RemoveRows(const std::vector<TBookmark>& rows, const std::string& folder, bool moveFiles,
+                                 bool archive) {
+  TTable& t = Table();
+  std::vector<std::string> files;
+  {
+    TWaitGuard wait;
+    t.DisableControls();
+    try {
+      std::vector<TBookmark> targets = rows;
+      if (targets.empty()) targets.push_back(t.GetBookmark());
+      for (TBookmark b : targets) {
+        if (!t.GotoBookmark(b)) continue;
+        const std::string file = MacroToPath(config_.OrdersDir, t.AsString("OrderFile"));
+        std::error_code ec;
+        if (moveFiles && !folder.empty() && fs::exists(file, ec)) {
+          // A file that could not be moved keeps its row: checked before anything is deleted.
+          fs::create_directories(folder, ec);
+          if (ec) {
+            ShowError(fmt::format("Не удается создать папку {}: {}\r\nЗаказ № {} остается в реестре.", folder,
+                                  ec.message(), t.AsString("No")));
+            continue;
+          }
+          if (!FreeCandidate(folder, MovedBaseName(file))) {
+            ShowError(fmt::format("В папке {} нет свободного имени для файла {}!\r\nЗаказ № {} остается в реестре.",
+                                  folder, file, t.AsString("No")));
+            continue;
+          }
+        }
+        files.push_back(file);
+        t.Delete();
+      }
+    } catch (const std::exception& e) {
+      files.clear();
+      t.EnableControls();
+      ShowError(fmt::format("Ошибка удаления из реестра!\r\n({})", e.what()));
+      t.Refresh();
+      return false;
+    }
+    t.EnableControls();
+  }
+  if (moveFiles) {
+    for (const std::string& file : files) {
+      std::error_code ec;
+      if (!fs::exists(file, ec)) {
+        ShowWarning(std::string(archive ? "Заказ не был помещен в архив," : "Заказ не был помещен в мусорку,") +
+                    "\r\nт.к. не найден соответствующий ему файл:\r\n" + file + ".");
+      } else if (!folder.empty()) {
+        MoveIntoFolder(file, folder);
+      }
+    }
+  }
+  t.Refresh();
+  return true;
+}
+
+bool TRegistryWindow::DeleteRows(const std::vector<TBookmark>& rows, bool ask, bool moveFiles) {
+  if (Table().IsEmpty() || (ask && !AskConfirm("Удалить заказ?"))) return false;
+  return RemoveRows(rows, config_.RecycledDir, moveFiles, false);
+}
+
+bool TRegistryWindow::ArchiveRows(const std::vector<TBookmark>& rows, bool ask) {
+  if (Table().IsEmpty() || (ask && !AskConfirm("Поместить заказ в архив и удалить его из реестра?"))) return false;
+  return RemoveRows(rows, config_.ArchiveDir, true, true);
+}
+
+bool TRegistryWindow::RefreshCurrentRow(bool ask) {
+  TTable& t = Table();
+  if (t.IsEmpty() || (ask && !AskConfirm("Обновить данные по заказу?"))) return false;
+  const auto file = CurrentOrderFile();
+  if (!file) return false;
+  TkvfOrder order;
+  bool converted = false;
+  {
+    TWaitGuard wait;
+    if (!order.LoadFromFile(*file, converted)) return false;
+  }
+  if (order.FOrderNo != t.AsString("No")) {
+    ShowError("Изменился номер заказ, обновить данные невозможно!\r\nПеререгистрируйте заказ.");
+    return false;
+  }
+  try {
+    t.Edit();
+    t.SetValue("RegDate", order.FRegDate);
+    t.SetValue("Customer", order.FCustomer);
+    t.SetValue("Phone", order.FPhones);
+    t.SetValue("Object", order.FObjectName);
+    t.SetValue("Address", order.FAddress);
+    t.SetValue("Cost", order.GetTotalWithNDS().ToDouble());
+    t.SetValue("Currency", int64_t{order.FCurrencyID});
+    t.Post();
+    t.Refresh();
+    return true;
+  } catch (const std::exception& e) {
+    if (t.State() == TDataSetState::Edit) t.Cancel();
+    ShowError(fmt::format("Ошибка обновления заказа в реестр!\r\n({})", e.what()));
+    return false;
+  }
+}
+
+bool TRegistryWindow::Clear(bool ask) {
+  TTable& t = Table();
+  if (t.IsEmpty() || (ask && !AskConfirm("Очистить реестр заказов не удаляя файлов заказов?"))) return false;
+  try {
+    TWaitGuard wait;
+    t.DisableControls();
+    t.SetFiltered(false);
+    for (t.First(); !t.IsEmpty(); t.First()) t.Delete();
+    t.EnableControls();
+    return true;
+  } catch (const std::exception& e) {
+    t.EnableControls();
+    ShowErrorFor("Ошибка очистки реестра", e.what());
+    return false;
+  }
+}
+
+bool TRegistryWindow::Find(const std::string& field, const std::string& text) {
+  const std::string f = SameTextI(field, "Customer") ? "Customer" : SameTextI(field, "Object") ? "Object" : "No";
+  return !text.empty() && Table().Locate({f}, {text}, true, true);
+}
+
+void TRegistryWindow::Sort(TRegistrySort sort) {
+  static const char* const indexes[] = {"", "Date", "CustName", "ObjName"};
+  Table().SetIndexName(indexes[static_cast<int>(sort)]);
+  sort_ = sort;
+}
+
+std::vector<TRegistryRow> TRegistryWindow::Rows() const {
+  TTable& t = Table();
+  std::vector<TRegistryRow> rows;
+  const int n = t.ViewCount();
+  for (int i = 0; i < n; ++i) {
+    TRegistryRow r;
+    r.no = ValueAsString(t.ValueAt(i, "No"));
+    r.regDate = ValueAsFloat(t.ValueAt(i, "RegDate"));
+    r.customer = ValueAsString(t.ValueAt(i, "Customer"));
+    r.object = ValueAsString(t.ValueAt(i, "Object"));
+    r.address = ValueAsString(t.ValueAt(i, "Address"));
+    r.phone = ValueAsString(t.ValueAt(i, "Phone"));
+    r.cost = ValueAsMoney(t.ValueAt(i, "Cost")).ToString();
+    r.currency = static_cast<int>(ValueAsInteger(t.ValueAt(i, "Currency")));
+    r.file = MacroToPath(config_.OrdersDir, ValueAsString(t.ValueAt(i, "OrderFile")));
+    r.note = ValueAsString(t.ValueAt(i, "Note"));
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+}  // namespace kvf

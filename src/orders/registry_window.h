@@ -1,0 +1,73 @@
+#pragma once
+// TRegistryWindow: the logic of the order registry window ("Реестр заказов")
+// without a window, over the shared table object T_OrderList: registering
+// order files, opening the order of a row, deleting and archiving rows with
+// their files moved into the recycle or archive folder (never over another
+// file), refreshing a row from its file, clearing, finding and the four
+// orderings. The table is always returned to its filter, row and control
+// state, also when a step fails. kvf registry uses the same operations.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/table.h"
+
+namespace kvf {
+
+class TkvfSetup;
+struct TkvfConfig;
+
+enum class TRegistrySort { No, Date, Customer, Object };
+
+// The registry row's fields as kvf registry list prints them.
+struct TRegistryRow {
+  std::string no, customer, object, address, phone, file, note;
+  double regDate = 0;
+  std::string cost;  // money text "12.5000"
+  int currency = 0;
+};
+
+class TRegistryWindow {
+ public:
+  TRegistryWindow(const TkvfConfig& config, TkvfSetup& setup);
+  ~TRegistryWindow();  // closes the table it opened
+
+  TTable& Table() const;
+  int Count() const;
+  std::string CountText() const;  // "Заказов: %d"
+  bool HasRows() const { return Count() > 0; }
+
+  // Registers order files (refused ones are reported; a failing append asks
+  // whether to go on). The number of rows added.
+  int RegisterFiles(const std::vector<std::string>& files);
+  // The order file of the current row, expanded; nullopt with the message when it is gone.
+  std::optional<std::string> CurrentOrderFile() const;
+  // Deletes the rows (bookmarks; empty: the current row) and, when
+  // `moveFiles`, moves their files into the recycle folder. `ask`: "Удалить заказ?".
+  bool DeleteRows(const std::vector<TBookmark>& rows, bool ask, bool moveFiles);
+  // Archives the rows: deleted from the registry, files moved into the archive folder.
+  bool ArchiveRows(const std::vector<TBookmark>& rows, bool ask);
+  // "Обновить данные": the current row from its order file.
+  bool RefreshCurrentRow(bool ask);
+  // "Очистить реестр": every row removed, no file touched.
+  bool Clear(bool ask);
+  // Moves to the first row whose field (No, Customer or Object) starts with the text.
+  bool Find(const std::string& field, const std::string& text);
+  void Sort(TRegistrySort sort);
+  TRegistrySort CurrentSort() const { return sort_; }
+  std::vector<TRegistryRow> Rows() const;
+
+  // Moves one file into the folder as "<safe name>[~N].kfo" (the folder made
+  // when missing); the new path, or nullopt with the message (never over a file).
+  static std::optional<std::string> MoveIntoFolder(const std::string& file, const std::string& folder);
+
+ private:
+  bool RemoveRows(const std::vector<TBookmark>& rows, const std::string& folder, bool moveFiles, bool archive);
+
+  const TkvfConfig& config_;
+  TkvfSetup& setup_;
+  bool opened_ = false;
+  TRegistrySort sort_ = TRegistrySort::No;
+};
+
+}  // namespace kvf

@@ -1,0 +1,154 @@
+// The registry window's logic: registering files, deleting and archiving with
+// their files, refreshing, clearing, finding and sorting.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+#include "catalog/dm.h"
+#include "core/configuration.h"
+#include "core/setup.h"
+#include "engine/order.h"
+#include "orders/registry.h"
+#include "orders/registry_window.h"
+#include "support/demo_catalog.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace kvf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegistryWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    catalog_.DM().ConnectDatabase("KMDB_Registry", dir_ / "server" / "Registry");
+    config_.ServerDir = (dir_ / "server").string();
+    DeriveFolders(config_);
+    fs::create_directories(config_.OrdersDir);
+    registry_ = std::make_unique<TRegistryWindow>(config_, setup_);
+  }
+  // An order file with the number and customer, in the orders folder unless told.
+  std::string OrderFile(const std::string& no, const std::string& customer = "Заказчик",
+                        const fs::path& folder = {}) {
+    TkvfOrder order;
+    order.FOrderNo = no;
+    order.FCustomer = customer;
+    order.FCurrencyID = 1;
+    const fs::path file = (folder.empty() ? fs::path(config_.OrdersDir) : folder) / (no + ".kfo370");
+    fs::create_directories(file.parent_path());
+    EXPECT_TRUE(order.SaveToFile(file.string()));
+    return file.string();
+  }
+  std::vector<std::string> Numbers() {
+    std::vector<std::string> r;
+    for (const TRegistryRow& row : registry_->Rows()) r.push_back(row.no);
+    return r;
+  }
+  TBookmark Row(const std::string& no) {
+    EXPECT_TRUE(registry_->Table().Locate({"No"}, {no}));
+    return registry_->Table().GetBookmark();
+  }
+
+  test::TDemoCatalog catalog_;
+  test::TTempDir dir_;
+  test::TScriptedUi ui_;
+  TkvfConfig config_;
+  TkvfSetup setup_;
+  std::unique_ptr<TRegistryWindow> registry_;
+};
+
+TEST_F(RegistryWindowTest, RegisteringFilesRefusesDuplicatesAndAsksAfterAFailedAppend) {
+  const std::string a = OrderFile("A-1");
+  const std::string outside = OrderFile("B-2", "Вне папки", dir_ / "elsewhere");
+  const std::string tooLong = OrderFile(std::string(31, 'N'));  // longer than the number field holds
+  const std::string c = OrderFile("C-3");
+  ui_.answers = {1};  // go on after the failed append
+  EXPECT_EQ(registry_->RegisterFiles({a, tooLong, outside, c}), 3);
+  EXPECT_EQ(ui_.boxes.back().kind, "okabort");
+  EXPECT_NE(ui_.boxes.back().text.find("Продолжать регистрацию?"), std::string::npos);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"A-1", "B-2", "C-3"}));
+  EXPECT_EQ(registry_->CountText(), "Заказов: 3");
+  const auto rows = registry_->Rows();
+  EXPECT_EQ(rows[1].file, outside) << "a reference outside the orders folder is used unchanged";
+  EXPECT_EQ(rows[0].file, a);
+
+  ui_.boxes.clear();
+  EXPECT_EQ(registry_->RegisterFiles({OrderFile("a-1", "другой")}), 0);
+  EXPECT_EQ(ui_.boxes.back().text, "Загружаемый заказ № a-1 уже существует\r\nв реестре заказов, Вы можете только\r\nобновить данные!");
+
+  ui_.answers = {0};  // Abort: the rest is not registered
+  EXPECT_EQ(registry_->RegisterFiles({tooLong, OrderFile("D-4")}), 0);
+}
+
+TEST_F(RegistryWindowTest, DeletingMovesFilesOnlyWhenAskedAndArchivingNeverOverwrites) {
+  const std::string a = OrderFile("A1");
+  const std::string b = OrderFile("B1");
+  const std::string c = OrderFile("C1");
+  registry_->RegisterFiles({a, b, c});
+  // Delete without moving: the row goes, the file stays.
+  ui_.answers = {1};
+  ASSERT_TRUE(registry_->DeleteRows({Row("A1")}, true, false));
+  EXPECT_TRUE(fs::exists(a));
+  // Delete with moving: into the recycle folder as a safe name with ".kfo".
+  ASSERT_TRUE(registry_->DeleteRows({Row("B1")}, false, true));
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_TRUE(fs::exists(fs::path(config_.RecycledDir) / "B1_kfo370.kfo"));
+  // Archive where the name is taken: "~1".
+  fs::create_directories(config_.ArchiveDir);
+  OrderFile("taken", "", config_.ArchiveDir);
+  fs::rename(fs::path(config_.ArchiveDir) / "taken.kfo370", fs::path(config_.ArchiveDir) / "C1_kfo370.kfo");
+  ASSERT_TRUE(registry_->ArchiveRows({}, false));  // the current row
+  EXPECT_TRUE(fs::exists(fs::path(config_.ArchiveDir) / "C1_kfo370~1.kfo"));
+  EXPECT_TRUE(fs::exists(fs::path(config_.ArchiveDir) / "C1_kfo370.kfo")) << "the other file is kept";
+  EXPECT_TRUE(Numbers().empty());
+}
+
+TEST_F(RegistryWindowTest, AFileWithNoFreeNameKeepsItsRowAndStaysWhereItIs) {
+  const std::string a = OrderFile("Z9");
+  registry_->RegisterFiles({a});
+  const fs::path archive = config_.ArchiveDir;
+  fs::create_directories(archive);
+  auto touch = [](const fs::path& p) { ::close(::open(p.c_str(), O_CREAT | O_WRONLY, 0644)); };
+  touch(archive / "Z9_kfo370.kfo");
+  for (int n = 1; n <= 10000; ++n) touch(archive / ("Z9_kfo370~" + std::to_string(n) + ".kfo"));
+  ui_.boxes.clear();
+  registry_->ArchiveRows({}, false);
+  EXPECT_EQ(Numbers(), std::vector<std::string>{"Z9"});
+  EXPECT_TRUE(fs::exists(a));
+  ASSERT_FALSE(ui_.boxes.empty());
+  EXPECT_NE(ui_.boxes[0].text.find("остается в реестре"), std::string::npos) << ui_.boxes[0].text;
+}
+
+TEST_F(RegistryWindowTest, RefreshClearFindAndSort) {
+  registry_->RegisterFiles({OrderFile("B-2", "Сидоров"), OrderFile("A-1", "Петров"), OrderFile("C-3", "Архипов")});
+  registry_->Sort(TRegistrySort::Customer);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"C-3", "A-1", "B-2"}));
+  registry_->Sort(TRegistrySort::No);
+  EXPECT_EQ(Numbers(), (std::vector<std::string>{"A-1", "B-2", "C-3"}));
+  EXPECT_TRUE(registry_->Find("Customer", "пет"));
+  EXPECT_EQ(registry_->Table().AsString("No"), "A-1");
+
+  // Refresh: the customer changed in the file; a renumbered file is refused.
+  {
+    TkvfOrder order;
+    bool converted = false;
+    ASSERT_TRUE(order.LoadFromFile(fs::path(config_.OrdersDir) / "A-1.kfo370", converted));
+    order.FCustomer = "Петров И. И.";
+    ASSERT_TRUE(order.SaveToFile((fs::path(config_.OrdersDir) / "A-1.kfo370").string()));
+  }
+  EXPECT_TRUE(registry_->RefreshCurrentRow(false));
+  EXPECT_EQ(registry_->Table().AsString("Customer"), "Петров И. И.");
+  fs::remove(fs::path(config_.OrdersDir) / "A-1.kfo370");
+  EXPECT_FALSE(registry_->RefreshCurrentRow(false));
+  EXPECT_NE(ui_.boxes.back().text.find("Невозможно найти файл заказа № A-1!"), std::string::npos);
+
+  ASSERT_TRUE(registry_->Clear(false));
+  EXPECT_TRUE(Numbers().empty());
+  EXPECT_TRUE(fs::exists(fs::path(config_.OrdersDir) / "B-2.kfo370")) << "clearing touches no file";
+}
+
+}  // namespace
+}  // namespace kvf
