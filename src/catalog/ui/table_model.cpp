@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalog/table.h"
+#include "core/datetime.h"
 #include "core/display_format.h"
 #include "core/error.h"
 #include "core/prompts.h"
@@ -20,6 +21,7 @@ QString Text(const TFieldValue& v, const TFieldDef* field) {
       return QString::fromStdString(FormatMoneyDisplay(m, places));
     }
     if (field->type == TFieldType::BCD) return QString::fromStdString(FormatFloatDisplay(ValueAsFloat(v)));
+    if (field->type == TFieldType::Date) return QString::fromStdString(FormatDate(ValueAsFloat(v)));
   }
   return QString::fromStdString(ValueAsString(v));
 }

@@ -15,6 +15,9 @@
 #include "core/setup.h"
 #include "engine/set_furn.h"
 #include "orders/ui/order_form.h"
+#include "orders/ui/order_list_form.h"
+#include "catalog/ui/grid_view.h"
+#include "catalog/ui/table_model.h"
 #include "orders/ui/position_dialogs.h"
 #include "support/demo_catalog.h"
 #include "support/qt_app.h"
@@ -54,6 +57,7 @@ class OrderFormTest : public ::testing::Test {
     setup_.DefDornType = 201;
     setup_.DefProfWidth = setup_.DefProfThickness = 70;
     setup_.CurCurrency = 1;
+    setup_.AutoReg = true;
     form_ = std::make_unique<TOrderForm>(frame_, config_, setup_, dir_.str());
     form_->Activated();
   }
@@ -158,6 +162,32 @@ TEST_F(OrderFormTest, PropertiesDialogPages) {
   EXPECT_EQ(order.FOrderNo, "З-12");
   EXPECT_EQ(order.FCustomer, "ИП Петров");
   EXPECT_EQ(setup_.DefFurnSys, order.FFurnSys) << "the order's choices become the defaults";
+}
+
+TEST_F(OrderFormTest, RegistryWindowListsTheRegisteredOrders) {
+  AddPosition(0, "DK-L");
+  for (const char* no : {"A-1", "A-2", "B-7"}) {
+    TkvfOrder& order = form_->Logic().Order();
+    order.FCustomer = "ООО «Окна»";
+    order.FObjectName = "Дом на Садовой";
+    order.FOrderNo = no;
+    ASSERT_TRUE(form_->Logic().SaveOrder(std::string(no) + ".kfo370"));  // registered on saving
+    form_ = std::make_unique<TOrderForm>(frame_, config_, setup_, dir_.str());
+    form_->Activated();  // the new order's rates are the pricing context
+    AddPosition(0, "DK-L");
+  }
+  TOrderListForm registry(frame_, config_, setup_);
+  registry.resize(820, 420);
+  registry.show();
+  EXPECT_EQ(registry.Grid().Model().rowCount(), 3);
+  EXPECT_EQ(frame_.status[0], "Заказов: 3");
+  const TDocCommandStates s = registry.CommandStates();
+  EXPECT_TRUE(s.openRegistered && s.deleteRegistered && s.archive && s.registrate);
+  EXPECT_FALSE(s.save);
+  test::Screenshot(registry, "registry_window");
+  registry.findChild<QTabWidget*>("PC")->setCurrentIndex(1);
+  EXPECT_EQ(registry.findChild<QLineEdit*>("IDEdit")->text(), "A-1");
+  test::Screenshot(registry, "registry_window_particulars");
 }
 
 }  // namespace
