@@ -22,9 +22,10 @@ constexpr const char* kOverview =
     "  kvf order dump | from-json | recalc | reprice | materials   файлы заказов (.kfo370)\n"
     "  kvf selection dump | from-json | materials | refresh       файлы выборок (.kfs370)\n"
     "  kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png | --svg ФАЙЛ          эскиз позиции\n"
+    "  kvf registry list | add | open | refresh | delete | archive | clear   реестр заказов\n"
     "\n"
     "Справка по теме: kvf help ТЕМА (или kvf КОМАНДА --help). Темы: config, catalog, calc, order,\n"
-    "selection, sketch.\n"
+    "selection, sketch, registry.\n"
     "Описание запроса расчета с примерами: docs/calc-request.md, примеры в data/requests/.\n"
     "\n"
     "Каталог: --catalog ПАПКА (папка с kvfcatalog.sqlite) или --config ИМЯ (без обоих — конфигурация\n"
@@ -97,6 +98,20 @@ const TTopic kTopics[] = {
      "\n"
      "Ссылки \"%ИМЯ.kfo370\" позиций выборки считаются от папки заказов: --orders или конфигурации.\n"
      "Заказ, который не найден или не читается, называется, и команда завершается с кодом 1.\n"},
+    {"registry",
+     "kvf registry list [--sort no|date|customer|object] [--json]   строки реестра (номер, дата, заказчик,\n"
+     "                                                              объект, стоимость, файл) через табуляцию\n"
+     "kvf registry add ФАЙЛ...            зарегистрировать файлы заказов\n"
+     "kvf registry open НОМЕР             путь к файлу заказа\n"
+     "kvf registry refresh НОМЕР          обновить строку из файла заказа\n"
+     "kvf registry delete НОМЕР... [--keep-files | --move-files]   удалить; файлы — в мусорку\n"
+     "                                    (по умолчанию — по настройке MoveToRecycled)\n"
+     "kvf registry archive НОМЕР...       удалить из реестра, файлы — в архив\n"
+     "kvf registry clear                  очистить реестр, файлы не трогаются\n"
+     "\n"
+     "Все с [--config ИМЯ]. Номер ищется без учета регистра. Перенесенный файл называется в потоке\n"
+     "ошибок с новым путем; файл никогда не записывается поверх другого. Код 1, если номера нет\n"
+     "в реестре или шаг не удался (остальные выполняются).\n"},
     {"sketch",
      "kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png ФАЙЛ.png | --svg ФАЙЛ.svg [--size 800x600]\n"
      "           [--options overall,sides,inner]\n"

@@ -203,7 +203,7 @@ bool TRegistryWindow::RemoveRows(const std::vector<TBookmark>& rows, const std::
         ShowWarning(std::string(archive ? "Заказ не был помещен в архив," : "Заказ не был помещен в мусорку,") +
                     "\r\nт.к. не найден соответствующий ему файл:\r\n" + file + ".");
       } else if (!folder.empty()) {
-        MoveIntoFolder(file, folder);
+        if (const auto moved = MoveIntoFolder(file, folder); moved && onMoved) onMoved(file, *moved);
       }
     }
   }

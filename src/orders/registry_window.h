@@ -6,6 +6,7 @@
 // file), refreshing a row from its file, clearing, finding and the four
 // orderings. The table is always returned to its filter, row and control
 // state, also when a step fails. kvf registry uses the same operations.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ class TRegistryWindow {
  public:
   TRegistryWindow(const TkvfConfig& config, TkvfSetup& setup);
   ~TRegistryWindow();  // closes the table it opened
+
+  // Told of every file moved into the recycle or archive folder (kvf names them).
+  std::function<void(const std::string& from, const std::string& to)> onMoved;
 
   TTable& Table() const;
   int Count() const;

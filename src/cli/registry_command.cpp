@@ -1,0 +1,128 @@
+// kvf registry: the order registry of a configuration from the command line,
+// through the registry window's own operations.
+#include <cstdio>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/catalog_access.h"
+#include "cli/command.h"
+#include "core/config_store.h"
+#include "core/configuration.h"
+#include "core/datetime.h"
+#include "core/error.h"
+#include "core/prompts.h"
+#include "core/setup.h"
+#include "orders/registry_window.h"
+
+namespace kvf::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "kvf registry list [--sort no|date|customer|object] [--json] | add ФАЙЛ... | open НОМЕР | refresh НОМЕР |\n"
+    "             delete НОМЕР... [--keep-files | --move-files] | archive НОМЕР... | clear   [--config ИМЯ]";
+
+TRegistrySort SortOf(const std::string& name) {
+  if (name == "no") return TRegistrySort::No;
+  if (name == "date") return TRegistrySort::Date;
+  if (name == "customer") return TRegistrySort::Customer;
+  if (name == "object") return TRegistrySort::Object;
+  throw TUsageError("--sort: no, date, customer или object");
+}
+
+// The bookmarks of the rows with the numbers (ignoring case); each missing one reported.
+std::vector<TBookmark> RowsOf(TRegistryWindow& registry, const std::vector<std::string>& numbers, bool& missing) {
+  std::vector<TBookmark> rows;
+  TTable& t = registry.Table();
+  for (const std::string& no : numbers) {
+    if (t.Locate({"No"}, {no}, true))
+      rows.push_back(t.GetBookmark());
+    else {
+      ShowError(fmt::format("Заказа № {} нет в реестре", no));
+      missing = true;
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+int RunRegistry(const std::vector<std::string>& argv) {
+  const TArgs args(argv, {"config", "sort", "catalog"}, {"json", "keep-files", "move-files"});
+  if (args.Positional().empty()) throw TUsageError(kUsage);
+  if (args.Value("catalog"))
+    throw TUsageError("реестр принадлежит конфигурации: укажите --config ИМЯ, а не --catalog");
+  const std::string verb = args.Positional()[0];
+  const std::vector<std::string> rest(args.Positional().begin() + 1, args.Positional().end());
+  TOpenedCatalog catalog = OpenCatalog(args);
+  const TkvfConfig& config = catalog.config;
+  catalog.dm->ConnectDatabase("KMDB_Registry", config.RegistryDir);
+  const TConfigStore store(TConfigStore::DefaultPath());
+  TkvfSetup& setup = Setup();
+  setup.MoveToRecycled = store.ReadBool(kRegRoot, "MoveToRecycled").value_or(true);
+  TRegistryWindow registry(config, setup);
+  registry.onMoved = [](const std::string& from, const std::string& to) {
+    std::fprintf(stderr, "%s -> %s\n", from.c_str(), to.c_str());
+  };
+
+  if (verb == "list") {
+    if (!rest.empty()) throw TUsageError(kUsage);
+    if (const auto sort = args.Value("sort")) registry.Sort(SortOf(*sort));
+    const std::vector<TRegistryRow> rows = registry.Rows();
+    if (args.Flag("json")) {
+      nlohmann::json out = nlohmann::json::array();
+      TTable& t = registry.Table();
+      for (int i = 0; i < t.ViewCount(); ++i) {
+        const TRegistryRow& r = rows[static_cast<size_t>(i)];
+        out.push_back({{"No", r.no}, {"RegDate", r.regDate}, {"Customer", r.customer}, {"Object", r.object},
+                       {"Address", r.address}, {"Phone", r.phone}, {"Cost", r.cost}, {"Currency", r.currency},
+                       {"OrderFile", ValueAsString(t.ValueAt(i, "OrderFile"))}, {"Note", r.note}});
+      }
+      std::printf("%s\n", out.dump(2).c_str());
+    } else {
+      for (const TRegistryRow& r : rows)
+        std::printf("%s\t%s\t%s\t%s\t%s\t%s\n", r.no.c_str(), FormatDate(r.regDate).c_str(), r.customer.c_str(),
+                    r.object.c_str(), r.cost.c_str(), r.file.c_str());
+    }
+    return 0;
+  }
+  if (verb == "add") {
+    if (rest.empty()) throw TUsageError(kUsage);
+    const int added = registry.RegisterFiles(rest);
+    return added == static_cast<int>(rest.size()) ? 0 : 1;
+  }
+  if (verb == "open" || verb == "refresh") {
+    if (rest.size() != 1) throw TUsageError(kUsage);
+    bool missing = false;
+    if (RowsOf(registry, rest, missing).empty()) return 1;
+    if (verb == "refresh") return registry.RefreshCurrentRow(false) ? 0 : 1;
+    const auto file = registry.CurrentOrderFile();
+    if (!file) return 1;
+    std::printf("%s\n", file->c_str());
+    return 0;
+  }
+  if (verb == "delete" || verb == "archive") {
+    if (rest.empty()) throw TUsageError(kUsage);
+    if (args.Flag("keep-files") && args.Flag("move-files")) throw TUsageError("--keep-files и --move-files вместе не задаются");
+    bool missing = false;
+    const std::vector<TBookmark> rows = RowsOf(registry, rest, missing);
+    if (rows.empty()) return 1;
+    const int before = registry.Count();
+    bool done = false;
+    if (verb == "archive") {
+      done = registry.ArchiveRows(rows, false);
+    } else {
+      const bool move = args.Flag("move-files") || (!args.Flag("keep-files") && setup.MoveToRecycled);
+      done = registry.DeleteRows(rows, false, move);
+    }
+    const bool allRemoved = before - registry.Count() == static_cast<int>(rows.size());
+    return done && allRemoved && !missing ? 0 : 1;
+  }
+  if (verb == "clear") {
+    if (!rest.empty()) throw TUsageError(kUsage);
+    if (!registry.HasRows()) return 0;
+    return registry.Clear(false) ? 0 : 1;
+  }
+  throw TUsageError(kUsage);
+}
+
+}  // namespace kvf::cli
