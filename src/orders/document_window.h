@@ -71,6 +71,9 @@ class TDocumentWindow {
 
   // The registry window.
   virtual bool HasSelectedRows() const { return false; }
+  // The number and expanded order file of every marked row, in marking order;
+  // the marks are cleared.
+  virtual std::vector<std::pair<std::string, std::string>> TakeSelectedOrders() { return {}; }
   virtual void RegisterOrder() {}
   virtual void OpenRegistered() {}  // posts UM_OPENREGORDER to itself
   virtual void DeleteRegistered() {}

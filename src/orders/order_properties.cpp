@@ -9,6 +9,7 @@
 #include "core/text_utils.h"
 #include "engine/order.h"
 #include "orders/registry.h"
+#include "orders/selection.h"
 
 namespace kvf {
 
@@ -111,6 +112,41 @@ std::string HandleListFilter(const std::string& furnSys) {
   const int system = StrToIntOrZero(furnSys);
   return fmt::format("(Group={} or Group={} or Group={}) and Use={} and (CommonGrp={} or CommonGrp={} or CommonGrp={})",
                      30, 31, 32, 1, system, system / 100 * 100, 0);
+}
+
+TSelectionProps PropsOf(const TkvfOrderSelection& s) {
+  TSelectionProps p;
+  p.selectionNo = s.FSelectionNo;
+  p.name = s.FSelName;
+  p.date = s.FSelDate;
+  p.priceGroupNo = s.FPriceGroupNo;
+  p.roundMode = s.FRoundMode;
+  p.nds = s.FNDSTax;
+  p.rates = s.FCurrencyRates;
+  p.currencyID = s.FCurrencyID;
+  p.note = s.FNote;
+  return p;
+}
+
+bool CheckSelectionNumber(const std::string& selectionNo) {
+  if (!Trim(selectionNo).empty()) return true;
+  ShowWarning("Не указан номер выборки!");
+  return false;
+}
+
+bool ApplySelectionProps(const TSelectionProps& p, TkvfOrderSelection& s) {
+  bool changed = s.FNDSTax != p.nds || s.FPriceGroupNo != p.priceGroupNo || s.FRoundMode != p.roundMode ||
+                 s.FCurrencyID != p.currencyID;
+  s.FSelectionNo = Trim(p.selectionNo);
+  s.FSelName = Trim(p.name);
+  s.FSelDate = p.date;
+  s.FNote = p.note;
+  s.FNDSTax = p.nds;
+  s.FPriceGroupNo = p.priceGroupNo;
+  s.FRoundMode = static_cast<uint8_t>(p.roundMode);
+  s.FCurrencyRates = p.rates;
+  s.FCurrencyID = p.currencyID;
+  return changed;
 }
 
 }  // namespace kvf

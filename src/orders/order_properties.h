@@ -40,4 +40,22 @@ void ReloadRates(TOrderProps& props);
 // The filter of the handle list on the technical page.
 std::string HandleListFilter(const std::string& furnSys);
 
+// The selection properties dialog ("Выборка"): the same rates and currency, a
+// number that may not be empty (no uniqueness check), the rounding mode.
+class TkvfOrderSelection;
+struct TSelectionProps {
+  std::string selectionNo, name;
+  TDateTime date = 0;
+  int priceGroupNo = 0;
+  int roundMode = 0;
+  float nds = 0;
+  TkvfCurrencyRates rates;
+  int currencyID = 0;
+  std::vector<std::string> note;
+};
+TSelectionProps PropsOf(const TkvfOrderSelection& selection);
+bool CheckSelectionNumber(const std::string& selectionNo);  // "Не указан номер выборки!"
+// Copies back; true when the tax rate, the price group, the rounding mode or the currency changed.
+bool ApplySelectionProps(const TSelectionProps& props, TkvfOrderSelection& selection);
+
 }  // namespace kvf
