@@ -103,11 +103,6 @@ bool ApplyOrderProps(const TOrderProps& p, TkvfOrder& o, TkvfSetup& setup) {
   return priceChanged;
 }
 
-void ReloadRates(TOrderProps& p) {
-  p.rates.clear();
-  LoadCurrencyRates(p.rates);
-}
-
 std::string HandleListFilter(const std::string& furnSys) {
   const int system = StrToIntOrZero(furnSys);
   return fmt::format("(Group={} or Group={} or Group={}) and Use={} and (CommonGrp={} or CommonGrp={} or CommonGrp={})",

@@ -35,8 +35,6 @@ bool CheckOrderNumber(const std::string& orderNo, const std::string& original);
 // Copies back (texts trimmed) and makes the choices the settings' defaults for
 // new orders; true when the tax rate or the currency changed (prices).
 bool ApplyOrderProps(const TOrderProps& props, TkvfOrder& order, TkvfSetup& setup);
-// "Установить текущий курс": the catalog's rates, the currency kept.
-void ReloadRates(TOrderProps& props);
 // The filter of the handle list on the technical page.
 std::string HandleListFilter(const std::string& furnSys);
 

@@ -23,6 +23,7 @@
 #include "core/ui/qt_prompts.h"
 #include "orders/ui/order_form.h"
 #include "orders/ui/order_list_form.h"
+#include "orders/ui/selection_form.h"
 
 namespace kvf {
 namespace {
@@ -56,6 +57,9 @@ class TQtStartUpHost : public TStartUpHost {
     TStartUpContext& c = context_;
     main_->SetDocumentFactory(TDocKind::Order, [&c](TDocumentFrame& frame) -> QWidget* {
       return new TOrderForm(frame, c.config, c.setup, c.programDir);
+    });
+    main_->SetDocumentFactory(TDocKind::Selection, [&c](TDocumentFrame& frame) -> QWidget* {
+      return new TOrderSelectionForm(frame, c.config, c.setup);
     });
     main_->SetDocumentFactory(TDocKind::Registry, [&c](TDocumentFrame& frame) -> QWidget* {
       return new TOrderListForm(frame, c.config, c.setup);

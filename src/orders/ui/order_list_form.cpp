@@ -18,6 +18,7 @@
 #include "core/configuration.h"
 #include "core/prompts.h"
 #include "core/setup.h"
+#include "core/text_utils.h"
 #include "core/ui/qt_posted_actions.h"
 
 namespace kvf {
@@ -188,6 +189,19 @@ TDocCommandStates TOrderListForm::CommandStates() const {
 }
 
 bool TOrderListForm::HasSelectedRows() const { return !Marked().empty(); }
+
+std::vector<std::pair<std::string, std::string>> TOrderListForm::TakeSelectedOrders() {
+  std::vector<std::pair<std::string, std::string>> orders;
+  TTable& t = logic_->Table();
+  const TBookmark keep = t.IsEmpty() ? -1 : t.GetBookmark();
+  t.DisableControls();
+  for (TBookmark b : Marked())
+    if (t.GotoBookmark(b)) orders.emplace_back(t.AsString("No"), MacroToPath(config_.OrdersDir, t.AsString("OrderFile")));
+  if (keep >= 0) t.GotoBookmark(keep);
+  t.EnableControls();
+  grid_->ClearMarks();
+  return orders;
+}
 
 std::vector<TBookmark> TOrderListForm::Marked() const { return const_cast<TGridView*>(grid_)->SelectedRows(); }
 

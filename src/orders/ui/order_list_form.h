@@ -37,6 +37,7 @@ class TOrderListForm : public QWidget, public TDocumentWindow {
   TDocCommandStates CommandStates() const override;
   void Activated() override { UpdateStates(); }
   bool HasSelectedRows() const override;
+  std::vector<std::pair<std::string, std::string>> TakeSelectedOrders() override;
   void RegisterOrder() override;
   void OpenRegistered() override;
   void DeleteRegistered() override { Delete(true); }

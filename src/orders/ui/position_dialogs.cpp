@@ -312,40 +312,17 @@ TOrderPropDlg::TOrderPropDlg(TkvfOrder& order, QWidget* parent)
 
   // "Валюта"
   auto* money = new QWidget(pages);
-  auto* currency = new QComboBox(money);
-  currency->setObjectName("CurrencyCombo");
-  rates_ = new QTableWidget(0, 2, money);
-  rates_->setObjectName("RateList");
-  rates_->setHorizontalHeaderLabels({Q("Валюта"), Q("Курс")});
-  rates_->verticalHeader()->hide();
-  rates_->horizontalHeader()->setStretchLastSection(true);
-  auto* reset = new QPushButton(Q("Установить текущий курс"), money);
-  reset->setObjectName("CurrencyBut");
+  rates_ = new TRatesEditor(props_.rates, props_.currencyID, money);
   nds_ = new QDoubleSpinBox(money);
   nds_->setObjectName("NDSTaxEdit");
   nds_->setRange(0, 999.99);
   nds_->setDecimals(2);
   nds_->setValue(props_.nds);
-  auto* moneyForm = new QFormLayout(money);
-  moneyForm->addRow(Q("Валюта заказа"), currency);
-  moneyForm->addRow(Q("Курсы"), rates_);
-  moneyForm->addRow(QString(), reset);
-  moneyForm->addRow(Q("НДС, %"), nds_);
-  const int openedCurrency = props_.currencyID;
-  connect(reset, &QPushButton::clicked, this, [this, openedCurrency] {
-    ReloadRates(props_);
-    props_.currencyID = openedCurrency;
-    FillRates();
-  });
-  connect(currency, &QComboBox::activated, this, [this, currency] { props_.currencyID = currency->currentData().toInt(); });
-  connect(rates_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-    if (item->column() != 1 || item->row() >= static_cast<int>(props_.rates.size())) return;
-    bool ok = false;
-    const double rate = QString(item->text()).replace(',', '.').toDouble(&ok);
-    if (ok) props_.rates[static_cast<size_t>(item->row())].FRate = static_cast<float>(rate);
-    const QSignalBlocker block(rates_);
-    item->setText(Q(fmt::format("{:.4f}", props_.rates[static_cast<size_t>(item->row())].FRate)));
-  });
+  auto* moneyLayout = new QVBoxLayout(money);
+  moneyLayout->addWidget(rates_);
+  auto* ndsRow = new QFormLayout;
+  ndsRow->addRow(Q("НДС, %"), nds_);
+  moneyLayout->addLayout(ndsRow);
 
   // "Примечания"
   auto* notes = new QWidget(pages);
@@ -368,27 +345,58 @@ TOrderPropDlg::TOrderPropDlg(TkvfOrder& order, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages);
   layout->addWidget(DialogButtons(this));
-  FillRates();
   resize(560, 460);
 }
 
-void TOrderPropDlg::FillRates() {
-  const QSignalBlocker block(rates_);
-  auto* currency = Combo("CurrencyCombo");
-  currency->clear();
-  rates_->setRowCount(static_cast<int>(props_.rates.size()));
-  for (int i = 0; i < static_cast<int>(props_.rates.size()); ++i) {
-    const TkvfCurrencyItem& r = props_.rates[static_cast<size_t>(i)];
+TRatesEditor::TRatesEditor(TkvfCurrencyRates& rates, int& currencyID, QWidget* parent)
+    : QWidget(parent), rates_(rates), currencyID_(currencyID), opened_(currencyID),
+      currency_(new QComboBox(this)), list_(new QTableWidget(0, 2, this)) {
+  currency_->setObjectName("CurrencyCombo");
+  list_->setObjectName("RateList");
+  list_->setHorizontalHeaderLabels({Q("Валюта"), Q("Курс")});
+  list_->verticalHeader()->hide();
+  list_->horizontalHeader()->setStretchLastSection(true);
+  auto* reset = new QPushButton(Q("Установить текущий курс"), this);
+  reset->setObjectName("CurrencyBut");
+  auto* form = new QFormLayout(this);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->addRow(Q("Валюта"), currency_);
+  form->addRow(Q("Курсы валют"), list_);
+  form->addRow(QString(), reset);
+  connect(reset, &QPushButton::clicked, this, [this] {  // the catalog's rates, the currency as it was
+    rates_.clear();
+    LoadCurrencyRates(rates_);
+    currencyID_ = opened_;
+    Fill();
+  });
+  connect(currency_, &QComboBox::activated, this, [this] { currencyID_ = currency_->currentData().toInt(); });
+  connect(list_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item->column() != 1 || item->row() >= static_cast<int>(rates_.size())) return;
+    bool ok = false;
+    const double rate = QString(item->text()).replace(',', '.').toDouble(&ok);
+    if (ok) rates_[static_cast<size_t>(item->row())].FRate = static_cast<float>(rate);
+    const QSignalBlocker block(list_);
+    item->setText(Q(fmt::format("{:.4f}", rates_[static_cast<size_t>(item->row())].FRate)));
+  });
+  Fill();
+}
+
+void TRatesEditor::Fill() {
+  const QSignalBlocker block(list_);
+  currency_->clear();
+  list_->setRowCount(static_cast<int>(rates_.size()));
+  for (int i = 0; i < static_cast<int>(rates_.size()); ++i) {
+    const TkvfCurrencyItem& r = rates_[static_cast<size_t>(i)];
     const QString name = Q(GetCurrencyName(r.FCurrencyID));
-    currency->addItem(name, r.FCurrencyID);
+    currency_->addItem(name, r.FCurrencyID);
     auto* nameItem = new QTableWidgetItem(name);
     nameItem->setFlags(nameItem->flags() & ~Qt::ItemIsEditable);
-    rates_->setItem(i, 0, nameItem);
+    list_->setItem(i, 0, nameItem);
     auto* rateItem = new QTableWidgetItem(Q(fmt::format("{:.4f}", r.FRate)));
     rateItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    rates_->setItem(i, 1, rateItem);
+    list_->setItem(i, 1, rateItem);
   }
-  currency->setCurrentIndex(currency->findData(props_.currencyID));
+  currency_->setCurrentIndex(currency_->findData(currencyID_));
 }
 
 QLineEdit* TOrderPropDlg::Text(const char* name) const { return findChild<QLineEdit*>(QLatin1String(name)); }

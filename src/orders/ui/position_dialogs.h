@@ -27,6 +27,22 @@ namespace kvf {
 class TkvfOrder;
 class TkvfConstruction;
 
+// A document's currency and its rate list, edited in place: the rates inline
+// (four decimals), "Установить текущий курс" reloads the catalog's.
+class TRatesEditor : public QWidget {
+ public:
+  TRatesEditor(TkvfCurrencyRates& rates, int& currencyID, QWidget* parent = nullptr);
+  QTableWidget* List() const { return list_; }
+  void Fill();
+
+ private:
+  TkvfCurrencyRates& rates_;
+  int& currencyID_;
+  int opened_;
+  QComboBox* currency_;
+  QTableWidget* list_;
+};
+
 // The picture of a figure, drawn by the sketch code (no bitmaps).
 QPixmap FigurePicture(int figure, const QSize& size);
 
@@ -61,19 +77,18 @@ class TOrderPropDlg : public QDialog {
   TOrderProps& Props() { return props_; }
   QLineEdit* Text(const char* name) const;  // "OrderNoEdit", "CustomerEdit", ...
   QComboBox* Combo(const char* name) const;  // "FurnSysEdit", "CurrencyCombo", ...
-  QTableWidget* Rates() const { return rates_; }
+  QTableWidget* Rates() const { return rates_->List(); }
   void accept() override;
   bool PriceSettingsChanged() const { return priceChanged_; }
 
  private:
-  void FillRates();
   void StoreControls();
   TkvfOrder& order_;
   TOrderProps props_;
   std::string originalNo_;
   QDateEdit* regDate_;
   QCheckBox* regDateCheck_;
-  QTableWidget* rates_;
+  TRatesEditor* rates_;
   QDoubleSpinBox* nds_;
   QPlainTextEdit* memo_;
   bool priceChanged_ = false;

@@ -16,6 +16,7 @@
 #include "engine/set_furn.h"
 #include "orders/ui/order_form.h"
 #include "orders/ui/order_list_form.h"
+#include "orders/ui/selection_form.h"
 #include "catalog/ui/grid_view.h"
 #include "catalog/ui/table_model.h"
 #include "orders/ui/position_dialogs.h"
@@ -188,6 +189,32 @@ TEST_F(OrderFormTest, RegistryWindowListsTheRegisteredOrders) {
   registry.findChild<QTabWidget*>("PC")->setCurrentIndex(1);
   EXPECT_EQ(registry.findChild<QLineEdit*>("IDEdit")->text(), "A-1");
   test::Screenshot(registry, "registry_window_particulars");
+}
+
+TEST_F(OrderFormTest, SelectionWindowGathersOrdersAndItsDialogNeedsANumber) {
+  AddPosition(0, "DK-L");
+  AddPosition(2, "DK-STULP-L", "ST-P-R");
+  form_->Logic().Order().FOrderNo = "A-1";
+  ASSERT_TRUE(form_->Logic().SaveOrder("A-1.kfo370"));
+  Config() = config_;  // the items' references are read against the orders folder
+  TOrderSelectionForm selection(frame_, config_, setup_);
+  EXPECT_EQ(selection.Logic().AddOrder(form_->Logic().FileName()), 2);
+  selection.Refresh();
+  selection.resize(900, 400);
+  selection.show();
+  EXPECT_EQ(selection.List()->topLevelItemCount(), 2);
+  EXPECT_EQ(selection.List()->topLevelItem(0)->text(1), "A-1");
+  test::Screenshot(selection, "selection_window");
+
+  TSelectionPropDlg dlg(selection.Logic().Selection(), setup_);
+  dlg.show();
+  test::Screenshot(dlg, "selection_properties");
+  dlg.accept();
+  EXPECT_EQ(ui_.boxes.back().text, "Не указан номер выборки!");
+  dlg.Text("SelectionNoEdit")->setText(" Неделя 50 ");
+  dlg.accept();
+  EXPECT_EQ(selection.Logic().Selection().FSelectionNo, "Неделя 50");
+  Config() = TkvfConfig();
 }
 
 }  // namespace
