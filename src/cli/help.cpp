@@ -20,7 +20,7 @@ constexpr const char* kOverview =
     "  kvf catalog build | export | import | check каталог фурнитуры: из CSV, в CSV, из Paradox, проверка\n"
     "  kvf calc ЗАПРОС.json                        расчет фурнитуры новых позиций, заказ в JSON\n"
     "  kvf order dump | from-json | recalc | reprice | materials   файлы заказов (.kfo370)\n"
-    "  kvf selection dump | from-json | materials | refresh       файлы выборок (.kfs370)\n"
+    "  kvf selection dump | from-json | materials | refresh | add файлы выборок (.kfs370)\n"
     "  kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png | --svg ФАЙЛ          эскиз позиции\n"
     "  kvf registry list | add | open | refresh | delete | archive | clear   реестр заказов\n"
     "\n"
@@ -95,6 +95,9 @@ const TTopic kTopics[] = {
      "kvf selection from-json JSON ФАЙЛ [--force]\n"
      "kvf selection materials ФАЙЛ [--orders ПАПКА] [--catalog ПАПКА | --config ИМЯ] [--csv | --json]\n"
      "kvf selection refresh ФАЙЛ [--orders ПАПКА] [--update-included] [--write]\n"
+     "kvf selection add ВЫБОРКА.kfs370 ЗАКАЗ.kfo370... [--number НОМЕР] [--name ТЕКСТ] [--config ИМЯ]\n"
+     "         добавить заказы, как окно выборки: позиция, которая уже есть, перезаписывается и\n"
+     "         сохраняет включение; нет файла выборки — создается новая\n"
      "\n"
      "Ссылки \"%ИМЯ.kfo370\" позиций выборки считаются от папки заказов: --orders или конфигурации.\n"
      "Заказ, который не найден или не читается, называется, и команда завершается с кодом 1.\n"},

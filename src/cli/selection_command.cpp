@@ -12,6 +12,8 @@
 #include "core/file_io.h"
 #include "core/setup.h"
 #include "orders/order_json.h"
+#include "orders/selection_window.h"
+#include <filesystem>
 
 namespace kvf::cli {
 namespace {
@@ -44,13 +46,44 @@ bool ReportMissing(const std::vector<std::string>& missing) {
   return missing.empty();
 }
 
+// The selection window's rules without a window: no dialogs, nothing posted.
+class TQuietSelectionHost : public TSelectionWindowHost {
+ public:
+  bool RunPropertiesDialog(TkvfOrderSelection&, bool&) override { return false; }
+  std::optional<std::string> ChooseSaveName(const std::string&) override { return std::nullopt; }
+  bool SaveThroughFrame(bool) override { return false; }
+  void Post(int) override {}
+};
+
+int AddOrders(const TArgs& args) {
+  args.ExpectPositional(2, 1000000,
+                        "kvf selection add ВЫБОРКА.kfs370 ЗАКАЗ.kfo370... [--number НОМЕР] [--name ТЕКСТ] [--config ИМЯ]");
+  if (args.Value("catalog"))
+    throw TUsageError("выборка ссылается на заказы папки заказов конфигурации: укажите --config ИМЯ, а не --catalog");
+  TOpenedCatalog catalog = OpenCatalog(args);  // the rates of a new selection
+  Config() = catalog.config;
+  TQuietSelectionHost host;
+  TSelectionWindow window(host, Config(), Setup());
+  const std::string file = args.Positional()[0];
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec) && !window.OpenSelection(file)) return 1;  // the load said why
+  if (const auto number = args.Value("number")) window.Selection().FSelectionNo = *number;
+  if (const auto name = args.Value("name")) window.Selection().FSelName = *name;
+  bool failed = false;
+  for (size_t i = 1; i < args.Positional().size(); ++i)
+    if (window.AddOrder(args.Positional()[i]) < 0) failed = true;
+  if (!window.Selection().SaveToFile(file)) return 1;
+  return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int RunSelection(const std::vector<std::string>& argv) {
-  if (argv.empty()) throw TUsageError("использование: kvf selection dump | from-json | materials | refresh");
+  if (argv.empty()) throw TUsageError("использование: kvf selection dump | from-json | materials | refresh | add");
   const std::string& verb = argv[0];
-  const TArgs args({argv.begin() + 1, argv.end()}, {"catalog", "config", "orders"},
+  const TArgs args({argv.begin() + 1, argv.end()}, {"catalog", "config", "orders", "number", "name"},
                    {"no-convert", "force", "write", "csv", "json", "update-included"});
+  if (verb == "add") return AddOrders(args);
   if (verb == "dump") {
     args.ExpectPositional(1, 1, "kvf selection dump FILE");
     TkvfOrderSelection selection;

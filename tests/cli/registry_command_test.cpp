@@ -83,5 +83,25 @@ TEST_F(KvfRegistry, ListOpenDeleteArchiveAndClear) {
   EXPECT_EQ(Kvf({"registry", "list", "--catalog", catalog_->str()}).exitCode, 2);
 }
 
+TEST_F(KvfRegistry, SelectionAddGathersOrdersOnceEach) {
+  Save("A-1", "Петров");
+  Save("B-2", "Сидоров");
+  const std::string selection = (dir_ / "week.kfs370").string();
+  const auto first = Kvf({"selection", "add", selection, (Orders() / "A-1.kfo370").string(),
+                          (Orders() / "B-2.kfo370").string(), "--number", "Н-50", "--name", "Неделя 50"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  json dump = json::parse(Kvf({"selection", "dump", selection, "--config", "T"}).out);
+  EXPECT_EQ(dump["FSelectionNo"], "Н-50");
+  ASSERT_EQ(dump["Items"].size(), 2u);
+  EXPECT_EQ(dump["Items"][0]["FOrderFile"], "%A-1.kfo370");
+
+  const auto again = Kvf({"selection", "add", selection, (Orders() / "A-1.kfo370").string(),
+                          (dir_ / "missing.kfo370").string()});
+  EXPECT_EQ(again.exitCode, 1) << "a file that does not load";
+  dump = json::parse(Kvf({"selection", "dump", selection, "--config", "T"}).out);
+  EXPECT_EQ(dump["Items"].size(), 2u) << "the same order adds no new items";
+  EXPECT_EQ(dump["FSelectionNo"], "Н-50") << "kept";
+}
+
 }  // namespace
 }  // namespace kvf
