@@ -1,7 +1,7 @@
 // The fittings dialog's speed: dropping down the main complect list on the
 // synthetic catalog (2 000 complects, each checked against the sash's sides),
 // one preview refresh with the sketch drawn, and switching to the
-// specification tab of a two-sash position on the demo catalog.
+// "Спецификация" tab of a two-sash position on the demo catalog.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // context of the chosen system, door or window and sash, keeps the properties
 // panel and the additional complects of the sash being edited, refreshes a
 // private preview copy for the sketch, applies the choice to the construction
-// with a backup (restored on failure), and gives the specification with prices
+// with a backup (restored on failure), and gives the bill of materials with prices
 // and its manual edits. The Qt dialog is a thin view over it; questions and
 // errors reach the user through the prompts of core.
 #include <array>
@@ -25,7 +25,7 @@ class TkvfSetup;
 // The complect slots of a sash, in the order of the property sections.
 enum class TSlot { Complect = 0, Handle = 1, Hinge = 2, Lock = 3, Cylinder = 4, Drive = 5, Latch = 6 };
 
-// One line of the specification tab; an empty row separates the two sashes.
+// One line of the "Спецификация" tab; an empty row separates the two sashes.
 struct TSpecRow {
   bool separator = false;
   int sash = 0;  // 0 or 1
@@ -118,7 +118,7 @@ class TSetFurnController {
   // width and thickness remembered as the settings' defaults.
   void Close();
 
-  // The specification tab: apply, then the rows; nullopt when the apply failed.
+  // The "Спецификация" tab: apply, then the rows; nullopt when the apply failed.
   std::optional<std::vector<TSpecRow>> OpenSpecification();
   std::vector<TSpecRow> SpecRows() const;
   TMoney SpecTotal() const;

@@ -1,5 +1,5 @@
 // The fittings dialog's logic on the demo catalog: list filters, sash
-// switching, properties, apply with its backup, the specification and its
+// switching, properties, apply with its backup, the bill of materials and its
 // manual edits.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The fittings dialog on the demo catalog: lists filled as they drop down, the
-// sketch following the choice, the specification tab, OK applying.
+// sketch following the choice, the "Спецификация" tab, OK applying.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>

@@ -1,0 +1,206 @@
+// The registry and selections at a firm's scale (offscreen): the registry
+// window opening on 100 000 orders, switching its ordering, registering one
+// more order; the material summary of a selection of 200 orders x 10 positions.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "catalog/catalog_files.h"
+#include "catalog/database.h"
+#include "catalog/dm.h"
+#include "catalog/lookups.h"
+#include "catalog/ui/grid_view.h"
+#include "core/configuration.h"
+#include "core/prompts.h"
+#include "core/setup.h"
+#include "engine/order.h"
+#include "engine/set_furn.h"
+#include "orders/new_position.h"
+#include "orders/registry.h"
+#include "orders/registry_window.h"
+#include "orders/selection.h"
+#include "orders/selection_window.h"
+#include "orders/ui/order_list_form.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kvf;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "kvf_registry_bench";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+class TFrame : public TDocumentFrame {
+ public:
+  bool SaveDocument(TDocumentWindow&) override { return false; }
+  bool SaveDocumentAs(TDocumentWindow&) override { return false; }
+  std::optional<std::string> ChooseSaveName(TDocumentWindow&, const std::string&) override { return std::nullopt; }
+  std::optional<std::string> ChooseOrderFile() override { return std::nullopt; }
+  std::optional<TFileChoice> ChooseFiles(const TFileDialogSpec&) override { return std::nullopt; }
+  bool OpenDocument(TDocKind, const std::string&) override { return false; }
+  void SetStatusText(int, const std::string&) override {}
+  void DocumentStateChanged() override {}
+};
+
+class TQuietHost : public TSelectionWindowHost {
+ public:
+  bool RunPropertiesDialog(TkvfOrderSelection&, bool&) override { return false; }
+  std::optional<std::string> ChooseSaveName(const std::string&) override { return std::nullopt; }
+  bool SaveThroughFrame(bool) override { return false; }
+  void Post(int) override {}
+};
+
+struct TFixture {
+  fs::path dir = fs::temp_directory_path() / "kvf_bench_registry";
+  TDM dm;
+  TConsoleUserInterface quiet;
+  TFixture() {
+    App();
+    SetUserInterface(&quiet);
+    fs::create_directories(dir / "catalog");
+    if (!fs::exists(dir / "catalog" / "kvfcatalog.sqlite"))
+      BuildCatalogFromCsv(fs::path(KVF_SOURCE_DIR) / "data/catalog", dir / "catalog");
+    Config().ServerDir = (dir / "server").string();
+    DeriveFolders(Config());
+    fs::create_directories(Config().OrdersDir);
+    const bool fresh = !fs::exists(fs::path(Config().RegistryDir) / "kvfregistry.sqlite");
+    dm.ConnectDatabase("KMDB_Catalog", dir / "catalog");
+    dm.ConnectDatabase("KMDB_Registry", Config().RegistryDir);
+    dm.OpenTables();
+    SetDM(&dm);
+    if (fresh) FillRegistry();
+  }
+  ~TFixture() {
+    SetDM(nullptr);
+    SetUserInterface(nullptr);
+  }
+  void FillRegistry() {
+    TDatabase& db = *dm.DB_Registry();
+    TDatabase::TTransaction tx(db);
+    TStatement& insert = db.Prepare(
+        "INSERT INTO \"OrderLst\" (\"No\", \"RegDate\", \"Customer\", \"Object\", \"Cost\", \"Currency\", "
+        "\"OrderFile\") VALUES (?, ?, ?, ?, ?, 1, ?)");
+    for (int i = 0; i < 100000; ++i) {
+      insert.Reset();
+      insert.BindAll({fmt::format("Z-{:06}", i), 46000.0 + i % 700, fmt::format("Заказчик {}", (i * 7919) % 100000),
+                      fmt::format("Объект {}", i % 5000), 1000.0 + i % 9000, fmt::format("%Z-{:06}.kfo370", i)});
+      insert.Step();
+    }
+    tx.Commit();
+  }
+};
+
+TFixture& Fixture() {
+  static TFixture f;
+  return f;
+}
+
+void BM_RegistryWindowOpens100000(benchmark::State& state) {
+  Fixture();
+  TFrame frame;
+  for (auto _ : state) {
+    TOrderListForm form(frame, Config(), Setup());
+    form.resize(900, 600);
+    benchmark::DoNotOptimize(form.grab());
+  }
+}
+BENCHMARK(BM_RegistryWindowOpens100000)->Unit(benchmark::kMillisecond);
+
+void BM_RegistrySortSwitch(benchmark::State& state) {
+  Fixture();
+  TFrame frame;
+  TOrderListForm form(frame, Config(), Setup());
+  form.resize(900, 600);
+  int i = 0;
+  const TRegistrySort sorts[] = {TRegistrySort::Date, TRegistrySort::Customer, TRegistrySort::Object, TRegistrySort::No};
+  for (auto _ : state) {
+    form.Logic().Sort(sorts[i++ % 4]);
+    benchmark::DoNotOptimize(form.grab());  // the first screen of the new order painted
+  }
+}
+BENCHMARK(BM_RegistrySortSwitch)->Unit(benchmark::kMillisecond);
+
+void BM_RegisterOneOrder(benchmark::State& state) {
+  Fixture();
+  TkvfOrder order;
+  order.FCustomer = "Новый заказчик";
+  int n = 0;
+  for (auto _ : state) {
+    order.FOrderNo = fmt::format("NEW-{}-{}", ::getpid(), n++);
+    RegisterOrder(order, (fs::path(Config().OrdersDir) / (order.FOrderNo + ".kfo370")).string(), {}, Config().OrdersDir,
+                  true);
+  }
+  state.PauseTiming();
+  Fixture().dm.DB_Registry()->Exec("DELETE FROM \"OrderLst\" WHERE \"No\" LIKE 'NEW-%'");
+  state.ResumeTiming();
+}
+BENCHMARK(BM_RegisterOneOrder)->Unit(benchmark::kMillisecond);
+
+void BM_SelectionMaterials200x10(benchmark::State& state) {
+  Fixture();
+  const fs::path selectionFile = Fixture().dir / "week.kfs370";
+  TkvfOrderSelection selection;
+  if (!fs::exists(selectionFile)) {
+    TkvfOrder order;
+    order.FMaterial = 1;
+    order.FFalzType = 101;
+    order.FStulpType = 301;
+    order.FFlugelType = 401;
+    order.FDornType = 201;
+    order.FFurnSys = "1200";
+    order.FProfSys = "P70";
+    order.FFurnColor = "WH";
+    order.FCurrencyID = 1;
+    LoadCurrencyRates(order.FCurrencyRates);
+    Setup().CurrentRates = &order.FCurrencyRates;
+    Setup().CurrentCurrency = 1;
+    for (int p = 0; p < 10; ++p) {
+      auto position = order.NewPosition();
+      TNewPosition dialog(order, 0);
+      dialog.SetB(600 + 20 * p);
+      dialog.Apply(order, *position);
+      TSetFurnController fittings(position.get(), Setup());
+      fittings.SetSlot(TSlot::Complect, "DK-L");
+      fittings.Ok();
+      order.Positions.push_back(std::move(position));
+    }
+    TQuietHost host;
+    TSelectionWindow window(host, Config(), Setup());
+    for (int o = 0; o < 200; ++o) {
+      order.FOrderNo = fmt::format("S-{:03}", o);
+      const std::string file = (fs::path(Config().OrdersDir) / (order.FOrderNo + ".kfo370")).string();
+      order.SaveToFile(file);
+      window.AddOrder(file);
+    }
+    window.Selection().SaveToFile(selectionFile.string());
+    Setup().CurrentRates = nullptr;
+  }
+  bool converted = false;
+  selection.LoadFromFile(selectionFile.string(), converted);
+  Setup().CurrentRates = &selection.FCurrencyRates;
+  Setup().CurrentCurrency = selection.FCurrencyID;
+  size_t lines = 0;
+  for (auto _ : state) {
+    TkvfMatList list;
+    selection.CollectMaterials(list);
+    lines = list.size();
+  }
+  Setup().CurrentRates = nullptr;
+  state.counters["items"] = selection.Count();
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_SelectionMaterials200x10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
