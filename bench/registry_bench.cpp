@@ -67,6 +67,7 @@ struct TFixture {
   TFixture() {
     App();
     SetUserInterface(&quiet);
+    Setup().CurCurrency = 1;  // a new selection's currency
     fs::create_directories(dir / "catalog");
     if (!fs::exists(dir / "catalog" / "kvfcatalog.sqlite"))
       BuildCatalogFromCsv(fs::path(KVF_SOURCE_DIR) / "data/catalog", dir / "catalog");
@@ -132,6 +133,9 @@ BENCHMARK(BM_RegistrySortSwitch)->Unit(benchmark::kMillisecond);
 
 void BM_RegisterOneOrder(benchmark::State& state) {
   Fixture();
+  Fixture().dm.DB_Registry()->Exec("DELETE FROM \"OrderLst\" WHERE \"No\" LIKE 'NEW-%'");  // earlier runs
+  // As on a save with the registry window open: the table stays open.
+  if (!Fixture().dm.T_OrderList.Active()) Fixture().dm.T_OrderList.Open();
   TkvfOrder order;
   order.FCustomer = "Новый заказчик";
   int n = 0;
@@ -140,9 +144,6 @@ void BM_RegisterOneOrder(benchmark::State& state) {
     RegisterOrder(order, (fs::path(Config().OrdersDir) / (order.FOrderNo + ".kfo370")).string(), {}, Config().OrdersDir,
                   true);
   }
-  state.PauseTiming();
-  Fixture().dm.DB_Registry()->Exec("DELETE FROM \"OrderLst\" WHERE \"No\" LIKE 'NEW-%'");
-  state.ResumeTiming();
 }
 BENCHMARK(BM_RegisterOneOrder)->Unit(benchmark::kMillisecond);
 

@@ -76,6 +76,10 @@ void TDM::ConnectDatabase(const std::string& alias, const std::filesystem::path&
     CreateAliasTables(**slot, SameTextI(alias, "KMDB_Registry") ? "KMDB_Registry" : "KMDB_Report");
     tx.Commit();
   }
+  // Order numbers are compared without regard to case (the uniqueness check on
+  // every save): an index of that collation keeps it quick on a long registry.
+  if (slot == &registry_)
+    (*slot)->Exec("CREATE INDEX IF NOT EXISTS \"OrderLst_NoNoCase\" ON \"OrderLst\" (\"No\" COLLATE KVFNOCASE)");
   if (slot == &catalog_)
     for (TTable* t : CatalogTables()) t->SetDatabase(catalog_.get());
   if (slot == &registry_) T_OrderList.SetDatabase(registry_.get());

@@ -273,7 +273,7 @@ int TTable::RecNo() {
 
 bool TTable::IsEmpty() {
   RequireActive();
-  EnsureView();
+  if (!viewValid_) return FirstRowid({}, {}) < 0;  // one row read, not the whole view
   Settle();
   return rowids_.empty();
 }

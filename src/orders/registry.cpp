@@ -19,7 +19,7 @@ class TRegistryScope {
   TRegistryScope() : table_(DM().T_OrderList) {
     opened_ = !table_.Active();
     if (opened_) table_.Open();
-    bookmark_ = table_.IsEmpty() ? -1 : table_.GetBookmark();
+    bookmark_ = table_.GetBookmark();  // -1 without a current row
     filtered_ = table_.Filtered();
     table_.DisableControls();
     if (filtered_) table_.SetFiltered(false);
