@@ -1,0 +1,75 @@
+#include "exports/export_params.h"
+
+#include <fmt/format.h>
+
+#include "core/config_store.h"
+#include "core/configuration.h"
+#include "core/error.h"
+#include "core/prompts.h"
+#include "core/setup.h"
+
+namespace kvf {
+
+const char* ExportKey(TExportFormat format) {
+  switch (format) {
+    case TExportFormat::TBM: return "SoftWare\\Dalnor\\Korvane\\Redavezur380\\TBM";
+    case TExportFormat::Vorne: return "SoftWare\\Dalnor\\Korvane\\Redavezur380\\VORNE";
+    case TExportFormat::XML: return kConfigListKey;
+  }
+  return kConfigListKey;
+}
+
+const char* ExportFormatName(TExportFormat format) {
+  switch (format) {
+    case TExportFormat::TBM: return "ТБМ Навигатор";
+    case TExportFormat::Vorne: return "Ворне Бела";
+    case TExportFormat::XML: return "XML";
+  }
+  return "";
+}
+
+std::string ExportFileName(TExportFormat format, const std::string& exportDir, const std::string& firmId, int orderNo) {
+  return fmt::format("{}/Z{}{:04}{}", exportDir, firmId, orderNo, format == TExportFormat::XML ? ".xml" : ".txt");
+}
+
+TExportParams LoadExportParams(TExportFormat format, const TConfigStore& store, const TkvfSetup& setup,
+                               const std::string& documentNo, const std::string& exportDir, TDateTime now) {
+  TExportParams p;
+  p.firmId = format == TExportFormat::XML ? "" : "0000";
+  p.firmName = setup.Firm.Name;
+  p.orderNo = 1;
+  p.date = now;
+  p.upload = setup.ftpUpload;
+  if (format == TExportFormat::XML)
+    p.orderList = documentNo;
+  else
+    p.orderName = documentNo;
+  const char* key = ExportKey(format);
+  try {
+    if (auto v = store.ReadString(key, "FirmID")) p.firmId = *v;
+    if (auto v = store.ReadString(key, "FirmName"); v && !v->empty()) p.firmName = *v;
+    if (auto v = store.ReadInt32(key, "OrderNo")) p.orderNo = *v + 1;
+    if (auto v = store.ReadDateTime(key, "OrderDate")) p.date = *v;
+  } catch (const EKvfError& e) {
+    ShowError(fmt::format("Ошибка загрузки параметров из системного реестра!\r\n({})", e.what()));
+  }
+  if (format == TExportFormat::XML && p.firmId.empty()) p.firmId = setup.Firm.INN;
+  p.fileName = ExportFileName(format, exportDir, p.firmId, p.orderNo);
+  return p;
+}
+
+void SaveExportParams(TExportFormat format, TConfigStore& store, const TExportParams& p) {
+  const char* key = ExportKey(format);
+  try {
+    store.WriteString(key, "FirmID", p.firmId);
+    store.WriteString(key, "FirmName", p.firmName);
+    store.WriteInteger(key, "OrderNo", p.orderNo);
+    store.WriteDateTime(key, "OrderDate", p.date);
+    store.WriteString(key, "FileName", p.fileName);
+    store.Save();
+  } catch (const EKvfError& e) {
+    ShowError(fmt::format("Ошибка записи параметров в системный реестр!\r\n({})", e.what()));
+  }
+}
+
+}  // namespace kvf

@@ -1,0 +1,42 @@
+#pragma once
+// The remembered fields of the three export dialogs (firm code and name, the
+// request number that counts up, the date, the file name) under their keys of
+// the config store, and the export file's name made from them.
+#include <string>
+
+#include "core/datetime.h"
+
+namespace kvf {
+
+class TConfigStore;
+class TkvfSetup;
+
+enum class TExportFormat { TBM, Vorne, XML };
+
+struct TExportParams {
+  std::string firmId, firmName;
+  int orderNo = 1;
+  std::string orderName;  // the text exports: the document's number
+  TDateTime date = 0;
+  std::string orderList;  // the XML export: the order numbers
+  std::string comment;    // the XML export
+  bool upload = false;    // the XML export: upload after writing
+  std::string fileName;
+};
+
+// "SoftWare\Dalnor\Korvane\Redavezur380\TBM", "...\VORNE", "...\DBConfig\TBM".
+const char* ExportKey(TExportFormat format);
+// "ТБМ Навигатор", "Ворне Бела", "XML".
+const char* ExportFormatName(TExportFormat format);
+
+// The dialog's fields when it opens: the remembered ones (the number plus
+// one), else the defaults; `documentNo` is the order's or selection's number.
+// A store failure is shown and the defaults stand.
+TExportParams LoadExportParams(TExportFormat format, const TConfigStore& store, const TkvfSetup& setup,
+                               const std::string& documentNo, const std::string& exportDir, TDateTime now);
+// Remembers the fields (a store failure is shown).
+void SaveExportParams(TExportFormat format, TConfigStore& store, const TExportParams& params);
+// ExportDir + "/Z" + firm code + the number with at least four digits + ".txt" or ".xml".
+std::string ExportFileName(TExportFormat format, const std::string& exportDir, const std::string& firmId, int orderNo);
+
+}  // namespace kvf

@@ -1,0 +1,156 @@
+// The distributors' text files byte by byte, the XML order file, the
+// remembered fields and the file names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/config_store.h"
+#include "core/cp1251.h"
+#include "core/setup.h"
+#include "exports/export_params.h"
+#include "exports/text_export.h"
+#include "exports/xml_export.h"
+#include "support/catalog_fixture.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace kvf {
+namespace {
+
+namespace fs = std::filesystem;
+std::string Sp(size_t n) { return std::string(n, ' '); }
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Article("B-2", "PB2", "PB2-2", "Ножницы размер 2 (610-809 мм) левые", "шт");
+    Article("A-1", "", "PA1-2", "Накладка нижней петли, белый, с очень длинным названием артикула", "упак.10 шт");  // 10 characters, the most the field holds
+    fx_.OpenDM();
+    params_.firmId = "0042";
+    params_.firmName = "ООО «Окна»";
+    params_.orderNo = 7;
+    params_.orderName = "З-12";
+    params_.date = EncodeDate(2026, 12, 12);
+    lines_ = {Line("B-2", 2.5f, 10.5), Line("A-1", 12, 1234.5)};
+  }
+  void Article(const char* id, const char* prod, const char* prod2, const char* name, const char* unit) {
+    fx_.Insert("Catalog.DB", {{"ID", std::string(id)}, {"ProdArticle", std::string(prod)}, {"ProdArticle2", std::string(prod2)},
+                              {"Name", std::string(name)}, {"Unit", std::string(unit)}});
+  }
+  static TkvfMatListItem Line(const char* article, float number, double price) {
+    TkvfMatListItem m;
+    m.FArticle = article;
+    m.FNumber = number;
+    m.FBasePrice = m.FPrice = TMoney::FromDouble(price);
+    m.FCost = m.FPrice * number;
+    return m;
+  }
+  static std::string Header() {
+    return Sp(20) + "Шифр фирмы 0042\r\n" + Sp(20) + "Фирма ООО «Окна»\r\n" + Sp(20) + "Заявка № 7\r\n" + Sp(20) +
+           "Название З-12\r\n" + Sp(20) + "Дата заявки 12.12.2026\r\n";
+  }
+
+  test::TCatalogFixture fx_;
+  test::TScriptedUi ui_;
+  TExportParams params_;
+  TkvfMatList lines_;
+};
+
+TEST_F(ExportTest, TbmFileIsExactToTheByteInCollectionOrder) {
+  const std::string rule = std::string(80, '-') + "\r\n";
+  const std::string expected =
+      Header() + rule + "    Артикул" + Sp(23) + "Название" + Sp(22) + "Кол.  Ед.изм." + Sp(3) + "\r\n" + rule +
+      // the second production article, 16 wide; the name, 45 wide; the quantity "%.0f", 7 wide right; the unit 9 wide right
+      "PB2-2" + Sp(11) + "Ножницы размер 2 (610-809 мм) левые" + Sp(10) + Sp(6) + "2" + Sp(7) + "шт" + "\r\n" +
+      "PA1-2" + Sp(11) + "Накладка нижней петли, белый, с очень длинным" + Sp(5) + "12" + "пак.10 шт" + "\r\n" +  // the unit's last 9 characters
+      rule + Sp(80) + "\r\n" + Sp(20) + "Заявку составил" + std::string(24, '_') + Sp(21) + "\r\n";
+  EXPECT_EQ(TextExportBytes(TExportFormat::TBM, params_, lines_), Utf8ToCp1251(expected));
+}
+
+TEST_F(ExportTest, VorneBelaSortsByIdentifierAndAddsTheFourPrices) {
+  const std::string bytes = TextExportBytes(TExportFormat::Vorne, params_, lines_);
+  const std::string text = Cp1251ToUtf8(bytes);
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) rows.push_back(l);
+  ASSERT_EQ(rows.size(), 13u);
+  EXPECT_EQ(Utf8Length(rows[6]), 148u + 1) << "the title line, then CR";
+  EXPECT_EQ(rows[6], "    Артикул" + Sp(23) + "Название" + Sp(22) + "Кол.  Ед.изм. Цена без скидки" + Sp(6) + "Скидка" +
+                         Sp(7) + "Цена со скидкой" + Sp(8) + "Сумма" + Sp(8) + "\r");
+  // A-1 before B-2; no ProdArticle: an empty article column.
+  EXPECT_EQ(rows[8].substr(0, 16), Sp(16));
+  EXPECT_EQ(rows[8].substr(rows[8].size() - 1 - 68), Sp(8) + "1234,5000" + Sp(11) + "0,0000" + Sp(8) + "1234,5000" +
+                                                          Sp(7) + "14814,0000\r");
+  EXPECT_EQ(rows[9].substr(0, 16), "PB2" + Sp(13));
+  EXPECT_EQ(Utf8Length(rows[9]), 145u + 1);
+  EXPECT_EQ(rows[12], Sp(64) + "Заявку составил" + std::string(24, '_') + Sp(45) + "\r");
+}
+
+TEST_F(ExportTest, AnEmptyListHasNoDataLinesAndAMissingArticleWritesNothing) {
+  const std::string empty = Cp1251ToUtf8(TextExportBytes(TExportFormat::TBM, params_, {}));
+  EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 11);
+  test::TTempDir dir;
+  params_.fileName = (dir / "Export" / "Z00420007.txt").string();
+  ASSERT_TRUE(WriteTextExport(TExportFormat::TBM, params_, lines_));
+  const auto before = fs::file_size(params_.fileName);
+  lines_.push_back(Line("GONE", 1, 1));
+  ui_.answers = {1};  // overwrite
+  EXPECT_FALSE(WriteTextExport(TExportFormat::TBM, params_, lines_));
+  EXPECT_NE(ui_.boxes.back().text.find("Ошибка записи данных в файл экспорта ТБМ Навигатор"), std::string::npos);
+  EXPECT_EQ(fs::file_size(params_.fileName), before) << "the previous file, never half a request";
+  ui_.answers = {0};
+  EXPECT_FALSE(WriteTextExport(TExportFormat::TBM, params_, {})) << "overwriting refused";
+  EXPECT_EQ(fs::file_size(params_.fileName), before);
+}
+
+TEST_F(ExportTest, XmlDocumentWithAttributesInOrder) {
+  params_.fileName = "/x/Z00420007.xml";
+  params_.orderList = "A-1, A-2";
+  params_.comment = "срочно";
+  lines_[0].FNumber = 2.5f;
+  lines_[1].FNumber = 2.4f;
+  const std::string xml = XmlExportText(params_, lines_);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\"?>", 0), 0u) << xml;
+  EXPECT_NE(xml.find("<Order Type=\"XML Order File\" FileName=\"Z00420007.xml\">"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Property CustomerID=\"0042\" Customer=\"ООО «Окна»\" No=\"7\" OrderList=\"A-1, A-2\" "
+                     "Comment=\"срочно\" Date=\"12.12.2026\" />"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<Item Article=\"PB2\" Article2=\"PB2-2\" Article3=\"B-2\" Name=\"Ножницы размер 2 (610-809 мм) левые\" "
+                     "Number=\"3\" />"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<Item Article=\"A-1\" Article2=\"PA1-2\" Article3=\"A-1\""), std::string::npos)
+      << "no ProdArticle: the identifier itself";
+  EXPECT_NE(xml.find("Number=\"2\" />"), std::string::npos);
+  EXPECT_NE(XmlExportText(params_, {}).find("<ItemList />"), std::string::npos);
+}
+
+TEST(ExportParams, RememberedFieldsCountTheRequestUp) {
+  test::TTempDir dir;
+  test::TScriptedUi ui;
+  TConfigStore store(dir / "registry.json");
+  TkvfSetup setup;
+  setup.Firm.Name = "ООО «Окна»";
+  setup.Firm.INN = "7701";
+  const TDateTime now = EncodeDate(2026, 12, 12);
+  TExportParams tbm = LoadExportParams(TExportFormat::TBM, store, setup, "З-12", "/srv/Export", now);
+  EXPECT_EQ(tbm.firmId, "0000");
+  EXPECT_EQ(tbm.firmName, "ООО «Окна»");
+  EXPECT_EQ(tbm.orderNo, 1);
+  EXPECT_EQ(tbm.fileName, "/srv/Export/Z00000001.txt");
+  EXPECT_EQ(LoadExportParams(TExportFormat::XML, store, setup, "З-12", "/srv/Export", now).fileName,
+            "/srv/Export/Z77010001.xml")
+      << "the tax number when no firm code is remembered";
+  tbm.orderNo = 41;
+  SaveExportParams(TExportFormat::TBM, store, tbm);
+  EXPECT_EQ(LoadExportParams(TExportFormat::TBM, store, setup, "", "/e", now).orderNo, 42);
+  EXPECT_EQ(LoadExportParams(TExportFormat::Vorne, store, setup, "", "/e", now).orderNo, 1) << "each format its own";
+  EXPECT_EQ(ExportFileName(TExportFormat::TBM, "/e", "0000", 12345), "/e/Z000012345.txt");
+  EXPECT_EQ(ExportFileName(TExportFormat::Vorne, "/e", "AB", 1), "/e/ZAB0001.txt");
+}
+
+}  // namespace
+}  // namespace kvf
