@@ -50,6 +50,7 @@ int RunSketch(const std::vector<std::string>& args);
 int RunCatalog(const std::vector<std::string>& args);
 int RunCalc(const std::vector<std::string>& args);
 int RunRegistry(const std::vector<std::string>& args);
+int RunExport(const std::vector<std::string>& args);
 // kvf help [TOPIC]; an unknown topic is a usage error.
 int RunHelp(const std::vector<std::string>& args);
 

@@ -23,9 +23,10 @@ constexpr const char* kOverview =
     "  kvf selection dump | from-json | materials | refresh | add файлы выборок (.kfs370)\n"
     "  kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png | --svg ФАЙЛ          эскиз позиции\n"
     "  kvf registry list | add | open | refresh | delete | archive | clear   реестр заказов\n"
+    "  kvf export tbm | vorne | xml ДОКУМЕНТ       заявки дистрибьюторам (текст, XML, FTP)\n"
     "\n"
     "Справка по теме: kvf help ТЕМА (или kvf КОМАНДА --help). Темы: config, catalog, calc, order,\n"
-    "selection, sketch, registry.\n"
+    "selection, sketch, registry, export.\n"
     "Описание запроса расчета с примерами: docs/calc-request.md, примеры в data/requests/.\n"
     "\n"
     "Каталог: --catalog ПАПКА (папка с kvfcatalog.sqlite) или --config ИМЯ (без обоих — конфигурация\n"
@@ -115,6 +116,17 @@ const TTopic kTopics[] = {
      "Все с [--config ИМЯ]. Номер ищется без учета регистра. Перенесенный файл называется в потоке\n"
      "ошибок с новым путем; файл никогда не записывается поверх другого. Код 1, если номера нет\n"
      "в реестре или шаг не удался (остальные выполняются).\n"},
+    {"export",
+     "kvf export tbm|vorne|xml ДОКУМЕНТ [--firm-id КОД] [--firm-name ИМЯ] [--number N] [--name ТЕКСТ]\n"
+     "           [--date дд.мм.гггг] [--orders ТЕКСТ] [--comment ТЕКСТ] [--out ФАЙЛ] [--force]\n"
+     "           [--upload | --no-upload] [--config ИМЯ]\n"
+     "\n"
+     "ДОКУМЕНТ — файл заказа (.kfo370) или выборки (.kfs370). Без параметра берется запомненное\n"
+     "значение (номер заявки — следующий), после экспорта значения запоминаются, как в диалоге.\n"
+     "Файл — Z<шифр><номер>.txt или .xml в папке экспорта конфигурации; он пишется целиком или не\n"
+     "пишется вовсе; существующий файл заменяется только с --force. xml выгружается на FTP по\n"
+     "настройке ftpUpload или с --upload (файл N~ переименовывается в N после передачи).\n"
+     "Печатается путь записанного файла; код 1, если запись или выгрузка не удались.\n"},
     {"sketch",
      "kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png ФАЙЛ.png | --svg ФАЙЛ.svg [--size 800x600]\n"
      "           [--options overall,sides,inner]\n"

@@ -1,0 +1,113 @@
+// kvf export: the distributors' request files of an order or a selection, as
+// the export dialogs write them, with the remembered fields counting up.
+#include <cstdio>
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "cli/catalog_access.h"
+#include "cli/command.h"
+#include "core/config_store.h"
+#include "core/configuration.h"
+#include "core/error.h"
+#include "core/prompts.h"
+#include "core/setup.h"
+#include "core/text_utils.h"
+#include "engine/order.h"
+#include "exports/export_params.h"
+#include "exports/text_export.h"
+#include "exports/upload.h"
+#include "exports/xml_export.h"
+#include "orders/selection.h"
+
+namespace kvf::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "kvf export tbm|vorne|xml ДОКУМЕНТ [--firm-id КОД] [--firm-name ИМЯ] [--number N] [--name ТЕКСТ]\n"
+    "           [--date дд.мм.гггг] [--orders ТЕКСТ] [--comment ТЕКСТ] [--out ФАЙЛ] [--force]\n"
+    "           [--upload | --no-upload] [--config ИМЯ]";
+
+TExportFormat FormatOf(const std::string& name) {
+  if (name == "tbm") return TExportFormat::TBM;
+  if (name == "vorne") return TExportFormat::Vorne;
+  if (name == "xml") return TExportFormat::XML;
+  throw TUsageError(kUsage);
+}
+
+// The document's material lines in its own pricing context, and its number.
+TkvfMatList Materials(const std::string& file, std::string& number) {
+  TkvfMatList lines;
+  TkvfSetup& setup = Setup();
+  bool converted = false;
+  if (std::filesystem::path(file).extension() == ".kfs370") {
+    TkvfOrderSelection selection;
+    if (!selection.LoadFromFile(file, converted)) throw TReportedFailure();
+    setup.CurrentRates = &selection.FCurrencyRates;
+    setup.CurrentCurrency = selection.FCurrencyID;
+    std::vector<std::string> missing;
+    selection.CollectMaterials(lines, &missing);
+    setup.CurrentRates = nullptr;
+    for (const std::string& m : missing) std::fprintf(stderr, "Не найдено: %s\n", m.c_str());
+    if (!missing.empty()) throw EKvfError("выборка собрана не полностью: экспорт не записан");
+    number = selection.FSelectionNo;
+  } else {
+    TkvfOrder order;
+    if (!order.LoadFromFile(file, converted)) throw TReportedFailure();
+    setup.CurrentRates = &order.FCurrencyRates;
+    setup.CurrentCurrency = order.FCurrencyID;
+    order.CollectMaterials(lines);
+    setup.CurrentRates = nullptr;
+    number = order.FOrderNo;
+  }
+  return lines;
+}
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& argv) {
+  const TArgs args(argv, {"config", "catalog", "firm-id", "firm-name", "number", "name", "date", "orders", "comment", "out"},
+                   {"force", "upload", "no-upload"});
+  args.ExpectPositional(2, 2, kUsage);
+  if (args.Value("catalog")) throw TUsageError("экспорт пишет в папку экспорта конфигурации: укажите --config ИМЯ");
+  if (args.Flag("upload") && args.Flag("no-upload")) throw TUsageError("--upload и --no-upload вместе не задаются");
+  const TExportFormat format = FormatOf(args.Positional()[0]);
+  if (format != TExportFormat::XML && (args.Flag("upload") || args.Value("orders") || args.Value("comment")))
+    throw TUsageError("--upload, --orders и --comment только для экспорта xml");
+  TOpenedCatalog catalog = OpenCatalog(args);
+  Config() = catalog.config;
+  TConfigStore store(TConfigStore::DefaultPath());
+  TkvfSetup& setup = Setup();
+  setup.Load(Config(), store);  // firm, FTP and the defaults of the configuration
+
+  std::string number;
+  const TkvfMatList lines = Materials(args.Positional()[1], number);
+  TExportParams p = LoadExportParams(format, store, setup, number, Config().ExportDir, Now());
+  if (const auto v = args.Value("firm-id")) p.firmId = *v;
+  if (const auto v = args.Value("firm-name")) p.firmName = *v;
+  if (const auto v = args.Value("number")) {
+    p.orderNo = StrToIntOrZero(*v);
+    if (p.orderNo <= 0) throw TUsageError("--number: целое число больше нуля");
+  }
+  if (const auto v = args.Value("name")) p.orderName = *v;
+  if (const auto v = args.Value("orders")) p.orderList = *v;
+  if (const auto v = args.Value("comment")) p.comment = *v;
+  if (const auto v = args.Value("date")) {
+    const auto d = ParseDate(*v);
+    if (!d) throw TUsageError("--date: дата в виде дд.мм.гггг");
+    p.date = *d;
+  }
+  if (p.firmId.find_first_of("\\/:*?\"<>|") != std::string::npos)
+    throw EKvfError(fmt::format("Шифр фирмы \"{}\" не может быть частью имени файла", p.firmId));
+  p.fileName = args.Value("out").value_or(ExportFileName(format, Config().ExportDir, p.firmId, p.orderNo));
+  Console().ConfirmAnswer = args.Flag("force");  // the existing-file question
+  SaveExportParams(format, store, p);
+  const bool written = format == TExportFormat::XML ? WriteXmlExport(p, lines) : WriteTextExport(format, p, lines);
+  if (!written) return 1;
+  std::printf("%s\n", p.fileName.c_str());
+  const bool upload = format == TExportFormat::XML && !args.Flag("no-upload") && (args.Flag("upload") || setup.ftpUpload);
+  if (!upload) return 0;
+  const TFtpTarget target{setup.ftpHost, setup.ftpPort, setup.ftpUserName, setup.ftpPassword, setup.ftpDir, {}};
+  return UploadExport(target, p.fileName) ? 0 : 1;
+}
+
+}  // namespace kvf::cli
