@@ -27,6 +27,7 @@
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/ui/settings_dialogs.h"
+#include "exports/ui/export_dialogs.h"
 
 namespace kvf {
 namespace {
@@ -419,8 +420,7 @@ std::optional<std::string> TMainForm::ChooseOrderFile() {
 
 bool TMainForm::HasDialog(TMainDialog dialog) const {
   switch (dialog) {
-    case TMainDialog::ReportDesigner:
-    case TMainDialog::FTPSetup: return false;  // come with the reports and the exports
+    case TMainDialog::ReportDesigner: return false;  // comes with the reports
     default: return true;
   }
 }
@@ -469,8 +469,11 @@ bool TMainForm::RunDialog(TMainDialog dialog) {
       dlg.setWindowTitle(Q("Настройка принтера"));
       return dlg.exec() == QDialog::Accepted;
     }
-    case TMainDialog::ReportDesigner:
-    case TMainDialog::FTPSetup: return false;
+    case TMainDialog::FTPSetup: {
+      TFTPSetupDlg dlg(Setup(), this);
+      return dlg.exec() == QDialog::Accepted;
+    }
+    case TMainDialog::ReportDesigner: return false;
   }
   return false;
 }

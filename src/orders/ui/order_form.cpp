@@ -21,6 +21,7 @@
 #include "core/setup.h"
 #include "core/ui/qt_posted_actions.h"
 #include "engine/ui/set_furn_dlg.h"
+#include "exports/ui/export_dialogs.h"
 #include "orders/ui/position_dialogs.h"
 #include "sizing/ui/sketch_view.h"
 
@@ -161,6 +162,29 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
   add(order, "RegistrateItem", "Зарегистрировать в реестре", {}, [this] {
     logic_->Register();
   });
+  QMenu* service = bar->addMenu(Q("Сервис"));
+  const std::tuple<const char*, const char*, TExportFormat> exports[] = {
+      {"ExportTBMItem", "Экспорт в \"ТБМ Навигатор\"...", TExportFormat::TBM},
+      {"ExportVorneItem", "Экспорт в \"Ворне Бела\"...", TExportFormat::Vorne},
+      {"ExportXMLItem", "Экспорт в XML...", TExportFormat::XML}};
+  for (const auto& [name, caption, format] : exports) {
+    const TExportFormat f = format;
+    add(service, name, caption, {}, [this, f] {
+      TkvfOrder& o = logic_->Order();
+      RunExport(f, o.FOrderNo, o.HasIncluded(), o.IncludedCount() == o.Count(), false,
+                [this, &o](TkvfMatList& lines) {
+                  logic_->Activate();  // the order's pricing context
+                  try {
+                    o.CollectMaterials(lines);
+                    return true;
+                  } catch (const std::exception& e) {
+                    ShowError(e.what());
+                    return false;
+                  }
+                },
+                this);
+    });
+  }
   QMenu* sort = order->addMenu(Q("Сортировать"));
   add(sort, "SortPosItem", "По номеру позиции", {}, [this] {
     logic_->SortByPosNo();

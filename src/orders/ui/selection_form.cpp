@@ -25,6 +25,7 @@
 #include "core/ui/dialog_buttons.h"
 #include "core/ui/qt_posted_actions.h"
 #include "orders/ui/position_dialogs.h"
+#include "exports/ui/export_dialogs.h"
 
 namespace kvf {
 namespace {
@@ -197,6 +198,34 @@ void TOrderSelectionForm::BuildMenus(QMenuBar* bar) {
   add(menu, "AddOrderItem", "Добавить заказ...", QKeySequence(Qt::Key_Insert), [this] { Add(); });
   add(menu, "DeletePosItem", "&Удалить позицию", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { Delete(); });
   add(menu, "RefreshSelectionItem", "Обновить данные", {}, [this] { logic_->RefreshItems(true); });
+  QMenu* service = bar->addMenu(Q("Сервис"));
+  const std::tuple<const char*, const char*, TExportFormat> exports[] = {
+      {"ExportTBMItem", "Экспорт в \"ТБМ Навигатор\"...", TExportFormat::TBM},
+      {"ExportVorneItem", "Экспорт в \"Ворне Бела\"...", TExportFormat::Vorne},
+      {"ExportXMLItem", "Экспорт в XML...", TExportFormat::XML}};
+  for (const auto& [name, caption, format] : exports) {
+    const TExportFormat f = format;
+    add(service, name, caption, {}, [this, f] {
+      TkvfOrderSelection& s = logic_->Selection();
+      RunExport(f, s.FSelectionNo, s.HasIncluded(), s.IncludedCount() == s.Count(), true,
+                [this, &s](TkvfMatList& lines) {
+                  logic_->Activate();
+                  std::vector<std::string> missing;
+                  try {
+                    s.CollectMaterials(lines, &missing);
+                  } catch (const std::exception& e) {
+                    ShowError(e.what());
+                    return false;
+                  }
+                  if (missing.empty()) return true;
+                  std::string text = "Выборка собрана не полностью, экспорт не записан:";
+                  for (const std::string& m : missing) text += "\r\n" + m;
+                  ShowError(text);
+                  return false;
+                },
+                this);
+    });
+  }
   QMenu* sort = menu->addMenu(Q("Сортировать позиции"));
   add(sort, "SortOrderItem", "По заказам", {}, [this] { logic_->SortByOrder(), Refresh(); });
   add(sort, "SortPosItem", "По позициям", {}, [this] { logic_->SortByPos(), Refresh(); });

@@ -194,7 +194,8 @@ TEST_F(MainFormTest, DeveloperItemsShowOnlyInDeveloperMode) {
     for (C c : {C::ReportDesign, C::Catalog, C::FTPSetup}) EXPECT_EQ(form_->Action(c)->isVisible(), developer);
   }
   EXPECT_TRUE(form_->Action(C::Catalog)->isEnabled());
-  EXPECT_FALSE(form_->Action(C::FTPSetup)->isEnabled()) << "comes with the exports";
+  EXPECT_TRUE(form_->Action(C::FTPSetup)->isEnabled());
+  EXPECT_FALSE(form_->Action(C::ReportDesign)->isEnabled()) << "comes with the reports";
   form_->Action(C::Catalog)->trigger();
   form_->Action(C::DebugMode)->trigger();
   EXPECT_TRUE(setup_.DebugMode);

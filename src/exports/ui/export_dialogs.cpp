@@ -1,0 +1,184 @@
+#include "exports/ui/export_dialogs.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <fmt/format.h>
+
+#include "core/config_store.h"
+#include "core/configuration.h"
+#include "core/datetime.h"
+#include "core/prompts.h"
+#include "core/setup.h"
+#include "core/ui/dialog_buttons.h"
+#include "engine/mat_list.h"
+#include "exports/text_export.h"
+#include "exports/upload.h"
+#include "exports/xml_export.h"
+
+namespace kvf {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const char* s) { return QString::fromUtf8(s); }
+
+QDate ToQDate(TDateTime d) {
+  const TCalendarDate c = DecodeDate(d);
+  return QDate(c.year, c.month, c.day);
+}
+
+}  // namespace
+
+TKMExpDlg::TKMExpDlg(TExportFormat format, TExportParams& params, const std::string& exportDir, QWidget* parent)
+    : QDialog(parent), format_(format), params_(params), exportDir_(exportDir) {
+  setWindowTitle(format == TExportFormat::XML ? Q("Экспорт XML")
+                                              : Q("Экспорт \"") + Q(ExportFormatName(format)) + "\"");
+  auto* form = new QFormLayout;
+  auto text = [this](const char* name, const std::string& value) {
+    auto* e = new QLineEdit(Q(value), this);
+    e->setObjectName(name);
+    return e;
+  };
+  QLineEdit* firmId = text("FirmIDEdit", params.firmId);
+  form->addRow(Q("Шифр фирмы"), firmId);
+  form->addRow(Q("Наименование фирмы"), text("FirmNameEdit", params.firmName));
+  number_ = new QSpinBox(this);
+  number_->setObjectName("OrderNoEdit");
+  number_->setRange(1, 99999999);
+  number_->setValue(params.orderNo);
+  form->addRow(Q("Номер заявки"), number_);
+  if (format == TExportFormat::XML) {
+    date_ = new QDateEdit(ToQDate(params.date), this);
+    form->addRow(Q("Дата"), date_);
+    form->addRow(Q("Список заказов"), text("OrderListEdit", params.orderList));
+    form->addRow(Q("Комментарии"), text("OrderCommentEdit", params.comment));
+  } else {
+    form->addRow(Q("Наименование заявки"), text("OrderNameEdit", params.orderName));
+    date_ = new QDateEdit(ToQDate(params.date), this);
+    form->addRow(Q("Дата"), date_);
+  }
+  date_->setObjectName("OrderDateEdit");
+  date_->setCalendarPopup(true);
+  date_->setDisplayFormat("dd.MM.yyyy");
+  QLineEdit* file = text("FileNameEdit", params.fileName);
+  file->setMinimumWidth(file->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 48);
+  form->addRow(Q("Файл экспорта"), file);
+  if (format == TExportFormat::XML) {
+    upload_ = new QCheckBox(Q("Загружать файл экспорта на FTP"), this);
+    upload_->setObjectName("UploadFTPCheck");
+    upload_->setChecked(params.upload);
+    form->addRow(QString(), upload_);
+  }
+  connect(firmId, &QLineEdit::textEdited, this, [this] { UpdateFileName(); });
+  connect(number_, &QSpinBox::valueChanged, this, [this] { UpdateFileName(); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(DialogButtons(this));
+}
+
+QLineEdit* TKMExpDlg::Edit(const char* name) const { return findChild<QLineEdit*>(QLatin1String(name)); }
+
+void TKMExpDlg::UpdateFileName() {
+  Edit("FileNameEdit")->setText(
+      Q(ExportFileName(format_, exportDir_, Edit("FirmIDEdit")->text().toStdString(), number_->value())));
+}
+
+void TKMExpDlg::accept() {
+  params_.firmId = Edit("FirmIDEdit")->text().toStdString();
+  if (params_.firmId.find_first_of("\\/:*?\"<>|") != std::string::npos) {
+    ShowError(fmt::format("Шифр фирмы \"{}\" не может быть частью имени файла", params_.firmId));
+    return;
+  }
+  params_.firmName = Edit("FirmNameEdit")->text().toStdString();
+  params_.orderNo = number_->value();
+  const QDate d = date_->date();
+  params_.date = EncodeDate(d.year(), d.month(), d.day());
+  if (QLineEdit* name = Edit("OrderNameEdit")) params_.orderName = name->text().toStdString();
+  if (QLineEdit* list = Edit("OrderListEdit")) params_.orderList = list->text().toStdString();
+  if (QLineEdit* comment = Edit("OrderCommentEdit")) params_.comment = comment->text().toStdString();
+  if (upload_) params_.upload = upload_->isChecked();
+  params_.fileName = Edit("FileNameEdit")->text().toStdString();
+  QDialog::accept();
+}
+
+TFTPSetupDlg::TFTPSetupDlg(TkvfSetup& setup, QWidget* parent) : QDialog(parent), setup_(setup) {
+  setWindowTitle(Q("Настройка FTP"));
+  auto* form = new QFormLayout;
+  auto text = [this](const char* name, const std::string& value) {
+    auto* e = new QLineEdit(Q(value), this);
+    e->setObjectName(name);
+    return e;
+  };
+  form->addRow(Q("Сервер"), text("HostEdit", setup.ftpHost));
+  port_ = new QSpinBox(this);
+  port_->setObjectName("PortEdit");
+  port_->setRange(0, 65535);
+  port_->setValue(setup.ftpPort);
+  form->addRow(Q("Порт"), port_);
+  form->addRow(Q("Учетная запись"), text("UserNameEdit", setup.ftpUserName));
+  QLineEdit* password = text("PasswordEdit", setup.ftpPassword);
+  password->setEchoMode(QLineEdit::Password);
+  form->addRow(Q("Пароль"), password);
+  form->addRow(Q("Удаленный каталог"), text("ftpDirEdit", setup.ftpDir));
+  upload_ = new QCheckBox(Q("Загружать файл экспорта на FTP"), this);
+  upload_->setObjectName("UploadFTPCheck");
+  upload_->setChecked(setup.ftpUpload);
+  form->addRow(QString(), upload_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addWidget(DialogButtons(this));
+}
+
+QLineEdit* TFTPSetupDlg::Edit(const char* name) const { return findChild<QLineEdit*>(QLatin1String(name)); }
+
+void TFTPSetupDlg::accept() {
+  setup_.ftpHost = Edit("HostEdit")->text().trimmed().toStdString();
+  setup_.ftpPort = port_->value();
+  setup_.ftpUserName = Edit("UserNameEdit")->text().toStdString();
+  setup_.ftpPassword = Edit("PasswordEdit")->text().toStdString();
+  setup_.ftpDir = Edit("ftpDirEdit")->text().toStdString();
+  setup_.ftpUpload = upload_->isChecked();
+  QDialog::accept();
+}
+
+bool RunExport(TExportFormat format, const std::string& documentNo, bool hasIncluded, bool complete, bool isSelection,
+               const std::function<bool(TkvfMatList&)>& collect, QWidget* parent) {
+  const char* formatText = format == TExportFormat::TBM     ? "\"ТБМ Навигатор\""
+                           : format == TExportFormat::Vorne ? "\"Ворне Бела\""
+                                                            : "\"XML\"";
+  if (!hasIncluded || !AskConfirm(fmt::format("Экспортировать данные в формат {}?", formatText))) return false;
+  TkvfSetup& setup = Setup();
+  if (setup.AlertIfNotFull && !complete &&
+      !AskConfirm(isSelection ? "Выборка включена в расчет не полностью!\r\nПродолжать работу с частью позиций?"
+                              : "Заказ включен в расчет не полностью!\r\nПродолжать работу с выборкой?"))
+    return false;
+  std::unique_ptr<TConfigStore> store;
+  try {
+    store = std::make_unique<TConfigStore>(TConfigStore::DefaultPath());
+  } catch (const std::exception& e) {
+    ShowError(fmt::format("Ошибка загрузки параметров из системного реестра!\r\n({})", e.what()));
+    return false;
+  }
+  TExportParams params = LoadExportParams(format, *store, setup, documentNo, Config().ExportDir, Now());
+  TKMExpDlg dialog(format, params, Config().ExportDir, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  SaveExportParams(format, *store, params);
+  TkvfMatList lines;
+  if (!collect(lines)) return true;
+  if (format != TExportFormat::XML) {
+    WriteTextExport(format, params, lines);
+    return true;
+  }
+  const bool written = WriteXmlExport(params, lines);
+  if (written && params.upload)
+    UploadExport({setup.ftpHost, setup.ftpPort, setup.ftpUserName, setup.ftpPassword, setup.ftpDir, {}}, params.fileName);
+  if (written && AskTwoButtons("Откыть файл экспорта для просмотра?", "Открыть", "Не открывать", "Вопрос") == 1)
+    QProcess::startDetached("xdg-open", {Q(params.fileName)});
+  return true;
+}
+
+}  // namespace kvf
