@@ -13,7 +13,10 @@
 #include "core/setup.h"
 #include "core/text_utils.h"
 #include "engine/order.h"
+#include "exports/export_log.h"
 #include "exports/export_params.h"
+#include <cmath>
+#include <nlohmann/json.hpp>
 #include "exports/text_export.h"
 #include "exports/upload.h"
 #include "exports/xml_export.h"
@@ -64,7 +67,40 @@ TkvfMatList Materials(const std::string& file, std::string& number) {
 
 }  // namespace
 
+int RunExportLog(const TArgs& args) {
+  TOpenedCatalog catalog = OpenCatalog(args);
+  catalog.dm->ConnectDatabase("KMDB_Registry", catalog.config.RegistryDir);
+  const std::vector<TExportLogEntry> log = ReadExportLog();
+  if (args.Flag("json")) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const TExportLogEntry& e : log)
+      out.push_back({{"Time", e.time}, {"Kind", e.kind}, {"Format", e.format}, {"Document", e.document},
+                     {"Number", e.number}, {"File", e.file}, {"Size", e.size}, {"Sha256", e.sha256},
+                     {"Server", e.server}, {"Remote", e.remote}, {"Result", e.result}});
+    std::printf("%s\n", out.dump(2).c_str());
+    return 0;
+  }
+  for (const TExportLogEntry& e : log) {
+    const TCalendarDate d = DecodeDate(e.time);
+    const int seconds = static_cast<int>((e.time - std::floor(e.time)) * 86400 + 0.5);
+    const std::string when = fmt::format("{:02}.{:02}.{:04} {:02}:{:02}:{:02}", d.day, d.month, d.year, seconds / 3600,
+                                         seconds / 60 % 60, seconds % 60);
+    if (e.kind == "upload")
+      std::printf("%s\tupload\t%s\t%s\t%s\n", when.c_str(), e.server.c_str(), e.remote.c_str(),
+                  e.result.empty() ? "OK" : e.result.c_str());
+    else
+      std::printf("%s\t%s\t%d\t%s\t%lld\t%s\t%s\n", when.c_str(), e.format.c_str(), e.number, e.file.c_str(),
+                  static_cast<long long>(e.size), e.sha256.c_str(), e.document.c_str());
+  }
+  return 0;
+}
+
 int RunExport(const std::vector<std::string>& argv) {
+  if (!argv.empty() && argv[0] == "log") {
+    const TArgs logArgs({argv.begin() + 1, argv.end()}, {"config"}, {"json"});
+    logArgs.ExpectPositional(0, 0, "kvf export log [--json] [--config ИМЯ]");
+    return RunExportLog(logArgs);
+  }
   const TArgs args(argv, {"config", "catalog", "firm-id", "firm-name", "number", "name", "date", "orders", "comment", "out"},
                    {"force", "upload", "no-upload"});
   args.ExpectPositional(2, 2, kUsage);
@@ -75,6 +111,7 @@ int RunExport(const std::vector<std::string>& argv) {
     throw TUsageError("--upload, --orders и --comment только для экспорта xml");
   TOpenedCatalog catalog = OpenCatalog(args);
   Config() = catalog.config;
+  catalog.dm->ConnectDatabase("KMDB_Registry", Config().RegistryDir);  // the export log
   TConfigStore store(TConfigStore::DefaultPath());
   TkvfSetup& setup = Setup();
   setup.Load(Config(), store);  // firm, FTP and the defaults of the configuration
@@ -103,6 +140,7 @@ int RunExport(const std::vector<std::string>& argv) {
   SaveExportParams(format, store, p);
   const bool written = format == TExportFormat::XML ? WriteXmlExport(p, lines) : WriteTextExport(format, p, lines);
   if (!written) return 1;
+  RecordExportFile(format, args.Positional()[1], p);
   std::printf("%s\n", p.fileName.c_str());
   const bool upload = format == TExportFormat::XML && !args.Flag("no-upload") && (args.Flag("upload") || setup.ftpUpload);
   if (!upload) return 0;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/prompts.h"
+#include "exports/export_log.h"
 
 namespace kvf {
 namespace {
@@ -94,6 +95,7 @@ bool UploadExport(const TFtpTarget& target, const std::string& localFile) {
     TWaitGuard wait;
     failure = UploadFile(target, localFile);
   }
+  RecordUpload(target, localFile, failure);
   if (failure.empty()) {
     ShowInfo("Заявка сохранена на сервер FTP.");
     return true;

@@ -103,5 +103,28 @@ TEST_F(KvfRegistry, SelectionAddGathersOrdersOnceEach) {
   EXPECT_EQ(dump["FSelectionNo"], "Н-50") << "kept";
 }
 
+TEST_F(KvfRegistry, ExportWritesTheRequestCountsUpAndLogsIt) {
+  Save("A-1", "Петров");
+  const std::string order = (Orders() / "A-1.kfo370").string();
+  const auto first = Kvf({"export", "vorne", order, "--firm-id", "0042"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  EXPECT_EQ(first.out, (Server() / "Export" / "Z00420001.txt").string() + "\n");
+  const auto second = Kvf({"export", "vorne", order});
+  EXPECT_EQ(second.out, (Server() / "Export" / "Z00420002.txt").string() + "\n") << "remembered and counted up";
+  EXPECT_EQ(Kvf({"export", "vorne", order, "--number", "2"}).exitCode, 1) << "an existing file needs --force";
+  EXPECT_EQ(Kvf({"export", "vorne", order, "--number", "2", "--force"}).exitCode, 0);
+  const auto xml = Kvf({"export", "xml", order, "--no-upload", "--firm-id", "7701"});
+  ASSERT_EQ(xml.exitCode, 0) << xml.err;
+  EXPECT_NE(xml.out.find("Z77010001.xml"), std::string::npos);
+  EXPECT_EQ(Kvf({"export", "tbm", order, "--firm-id", "A/B"}).exitCode, 1) << "no file name with a slash";
+
+  const json log = json::parse(Kvf({"export", "log", "--json"}).out);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0]["Format"], "xml") << "newest first";
+  EXPECT_EQ(log[3]["Number"], 1);
+  EXPECT_EQ(log[3]["Sha256"].get<std::string>().size(), 64u);
+  EXPECT_GT(log[3]["Size"].get<int>(), 0);
+}
+
 }  // namespace
 }  // namespace kvf

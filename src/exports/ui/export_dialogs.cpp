@@ -16,6 +16,7 @@
 #include "core/setup.h"
 #include "core/ui/dialog_buttons.h"
 #include "engine/mat_list.h"
+#include "exports/export_log.h"
 #include "exports/text_export.h"
 #include "exports/upload.h"
 #include "exports/xml_export.h"
@@ -170,10 +171,11 @@ bool RunExport(TExportFormat format, const std::string& documentNo, bool hasIncl
   TkvfMatList lines;
   if (!collect(lines)) return true;
   if (format != TExportFormat::XML) {
-    WriteTextExport(format, params, lines);
+    if (WriteTextExport(format, params, lines)) RecordExportFile(format, documentNo, params);
     return true;
   }
   const bool written = WriteXmlExport(params, lines);
+  if (written) RecordExportFile(format, documentNo, params);
   if (written && params.upload)
     UploadExport({setup.ftpHost, setup.ftpPort, setup.ftpUserName, setup.ftpPassword, setup.ftpDir, {}}, params.fileName);
   if (written && AskTwoButtons("Откыть файл экспорта для просмотра?", "Открыть", "Не открывать", "Вопрос") == 1)
