@@ -16,6 +16,7 @@
 #include "exports/export_log.h"
 #include "exports/export_params.h"
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include "exports/text_export.h"
 #include "exports/upload.h"
@@ -72,11 +73,22 @@ int RunExportLog(const TArgs& args) {
   catalog.dm->ConnectDatabase("KMDB_Registry", catalog.config.RegistryDir);
   const std::vector<TExportLogEntry> log = ReadExportLog();
   if (args.Flag("json")) {
+    // Each written file with the uploads of it that followed, newest file first.
+    std::vector<nlohmann::json> files;
+    std::map<std::string, size_t> latest;  // file path -> its newest entry so far
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {  // oldest first
+      const TExportLogEntry& e = *it;
+      if (e.kind == "file") {
+        latest[e.file] = files.size();
+        files.push_back({{"time", e.time}, {"format", e.format}, {"document", e.document}, {"number", e.number},
+                         {"file", e.file}, {"size", e.size}, {"sha256", e.sha256}, {"uploads", nlohmann::json::array()}});
+      } else if (const auto f = latest.find(e.file); f != latest.end()) {
+        files[f->second]["uploads"].push_back({{"time", e.time}, {"server", e.server}, {"remote", e.remote},
+                                               {"ok", e.result.empty()}, {"error", e.result}});
+      }
+    }
     nlohmann::json out = nlohmann::json::array();
-    for (const TExportLogEntry& e : log)
-      out.push_back({{"Time", e.time}, {"Kind", e.kind}, {"Format", e.format}, {"Document", e.document},
-                     {"Number", e.number}, {"File", e.file}, {"Size", e.size}, {"Sha256", e.sha256},
-                     {"Server", e.server}, {"Remote", e.remote}, {"Result", e.result}});
+    for (auto it = files.rbegin(); it != files.rend(); ++it) out.push_back(*it);
     std::printf("%s\n", out.dump(2).c_str());
     return 0;
   }

@@ -77,7 +77,8 @@ void RecordUpload(const TFtpTarget& target, const std::string& localFile, const 
   e.time = Now();
   e.kind = "upload";
   e.file = localFile;
-  e.server = fmt::format("{}:{}/{}", target.host, target.port, target.dir);
+  const bool scheme = target.host.find("://") != std::string::npos;
+  e.server = fmt::format("{}{}:{}/{}", scheme ? "" : "ftp://", target.host, target.port, target.dir);
   e.remote = std::filesystem::path(localFile).filename().string();
   e.result = result;
   Insert(e);

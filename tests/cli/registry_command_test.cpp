@@ -120,10 +120,12 @@ TEST_F(KvfRegistry, ExportWritesTheRequestCountsUpAndLogsIt) {
 
   const json log = json::parse(Kvf({"export", "log", "--json"}).out);
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0]["Format"], "xml") << "newest first";
-  EXPECT_EQ(log[3]["Number"], 1);
-  EXPECT_EQ(log[3]["Sha256"].get<std::string>().size(), 64u);
-  EXPECT_GT(log[3]["Size"].get<int>(), 0);
+  EXPECT_EQ(log[0]["format"], "xml") << "newest first";
+  EXPECT_EQ(log[0]["uploads"], json::array());
+  EXPECT_EQ(log[3]["number"], 1);
+  EXPECT_EQ(log[3]["document"], order);
+  EXPECT_EQ(log[3]["sha256"].get<std::string>().size(), 64u);
+  EXPECT_GT(log[3]["size"].get<int>(), 0);
 }
 
 }  // namespace
