@@ -4,6 +4,7 @@
 // allocation.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -73,7 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const kvf::EKvfError&) {
   }
   if (kvf::ParadoxFileProblem(bytes).empty()) {  // pxlib reads files: only what the check lets through
-    static const std::string file = "/tmp/kvf_fuzz_" + std::to_string(::getpid()) + ".DB";
+    // One scratch file per fuzzing process, removed when the process ends.
+    static const struct TScratch {
+      std::string path = "/tmp/kvf_fuzz_" + std::to_string(::getpid()) + ".DB";
+      ~TScratch() { std::remove(path.c_str()); }
+    } scratch;
+    const std::string& file = scratch.path;
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
     try {
       kvf::ReadParadoxTable(file, kvf::TableDef("Catalog.DB"));

@@ -21,6 +21,10 @@ struct TOpenedCatalog {
   }
 };
 
+// The folders of --catalog DIR (only CatalogDir and IniFileName) or of
+// --config NAME / the default configuration. Raises TUsageError or EKvfError.
+TkvfConfig ResolveConfig(const TArgs& args);
+
 // Connects and opens the catalog tables and installs DM(); settings of the
 // catalog folder's KVFurniture.ini are loaded when it exists. Raises EKvfError.
 TOpenedCatalog OpenCatalog(const TArgs& args);

@@ -51,6 +51,7 @@ int RunCatalog(const std::vector<std::string>& args);
 int RunCalc(const std::vector<std::string>& args);
 int RunRegistry(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
+int RunSettings(const std::vector<std::string>& args);
 // kvf help [TOPIC]; an unknown topic is a usage error.
 int RunHelp(const std::vector<std::string>& args);
 

@@ -24,9 +24,10 @@ constexpr const char* kOverview =
     "  kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png | --svg ФАЙЛ          эскиз позиции\n"
     "  kvf registry list | add | open | refresh | delete | archive | clear   реестр заказов\n"
     "  kvf export tbm | vorne | xml ДОКУМЕНТ       заявки дистрибьюторам (текст, XML, FTP)\n"
+    "  kvf settings list | get | set               настройки (KVFurniture.ini и Registry)\n"
     "\n"
     "Справка по теме: kvf help ТЕМА (или kvf КОМАНДА --help). Темы: config, catalog, calc, order,\n"
-    "selection, sketch, registry, export.\n"
+    "selection, sketch, registry, export, settings.\n"
     "Описание запроса расчета с примерами: docs/calc-request.md, примеры в data/requests/.\n"
     "\n"
     "Каталог: --catalog ПАПКА (папка с kvfcatalog.sqlite) или --config ИМЯ (без обоих — конфигурация\n"
@@ -130,6 +131,18 @@ const TTopic kTopics[] = {
      "\n"
      "kvf export log [--json]   журнал экспорта: файлы (время, формат, номер, файл, размер, SHA-256)\n"
      "                          и выгрузки на FTP, новые первыми\n"},
+    {"settings",
+     "kvf settings list                          все настройки строками РАЗДЕЛ.КЛЮЧ=значение\n"
+     "kvf settings get РАЗДЕЛ КЛЮЧ               одно значение\n"
+     "kvf settings set РАЗДЕЛ КЛЮЧ ЗНАЧЕНИЕ      записать одно значение\n"
+     "\n"
+     "Все с [--config ИМЯ] (или --catalog ПАПКА). Разделы файла KVFurniture.ini в папке каталога:\n"
+     "Firm, Money, Tax, PriceGroupNames, Defaults, Report, FTP; раздел Registry — настройки\n"
+     "пользователя (AlertIfNotFull, AutoReg, AutoOpenReg, MoveToRecycled, AutoLoadCurrency,\n"
+     "состояния окон). Имя и пароль FTP задаются и показываются открытым текстом, хранятся в\n"
+     "шестнадцатеричном виде. Остальные строки файла не меняются. Логические значения — 1 или 0.\n"
+     "Запущенная программа при выходе записывает свои значения поверх: меняйте настройки, когда\n"
+     "она закрыта.\n"},
     {"sketch",
      "kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png ФАЙЛ.png | --svg ФАЙЛ.svg [--size 800x600]\n"
      "           [--options overall,sides,inner]\n"

@@ -58,12 +58,7 @@ TkvfSetup::TkvfSetup() {
   for (size_t i = 0; i < PriceGroupNames.size(); ++i) PriceGroupNames[i] = fmt::format("?????? #{}", i + 1);
 }
 
-bool TkvfSetup::Load(const TkvfConfig& config, const TConfigStore& store) {
-  Loaded = false;
-  std::error_code ec;
-  if (config.IniFileName.empty() || !std::filesystem::exists(config.IniFileName, ec)) return false;
-  TWaitGuard wait;
-  const TIniFile ini(config.IniFileName);
+void TkvfSetup::LoadIni(const TIniFile& ini) {
   auto str = [&](const char* section, const char* key) { return ini.ReadString(section, key, ""); };
   Firm.Name = str("Firm", "Name");
   Firm.Logo = str("Firm", "Logo");
@@ -112,22 +107,31 @@ bool TkvfSetup::Load(const TkvfConfig& config, const TConfigStore& store) {
   ftpPassword = HexDecode(str("FTP", "ftpPassword"));
   ftpDir = str("FTP", "ftpDir");
   ftpUpload = ini.ReadBool("FTP", "ftpUpload", false);
+}
 
+void TkvfSetup::LoadStore(const TConfigStore& store) {
+  auto integer = [&](const char* name, int def) { return store.ReadInt32(kRegRoot, name).value_or(def); };
+  auto boolean = [&](const char* name, bool def) { return store.ReadBool(kRegRoot, name).value_or(def); };
+  MainWinState = integer("TechnologMainWinState", 0);
+  OrderWinState = integer("TechnologOrderWinState", 0);
+  DesignWinState = integer("TechnologDesignWinState", 0);
+  DesignFormW = integer("TechnologDesignFormW", 640);
+  DesignFormH = integer("TechnologDesignFormH", 480);
+  AlertIfNotFull = boolean("AlertIfNotFull", true);
+  AutoReg = boolean("AutoReg", true);
+  AutoOpenReg = boolean("AutoOpenReg", true);
+  MoveToRecycled = boolean("MoveToRecycled", true);
+  AutoLoadCurrency = boolean("AutoLoadCurrency", true);
+}
+
+bool TkvfSetup::Load(const TkvfConfig& config, const TConfigStore& store) {
+  Loaded = false;
+  std::error_code ec;
+  if (config.IniFileName.empty() || !std::filesystem::exists(config.IniFileName, ec)) return false;
+  TWaitGuard wait;
+  LoadIni(TIniFile(config.IniFileName));
   try {
-    auto integer = [&](const char* name, int def) {
-      return store.ReadInt32(kRegRoot, name).value_or(def);
-    };
-    auto boolean = [&](const char* name, bool def) { return store.ReadBool(kRegRoot, name).value_or(def); };
-    MainWinState = integer("TechnologMainWinState", 0);
-    OrderWinState = integer("TechnologOrderWinState", 0);
-    DesignWinState = integer("TechnologDesignWinState", 0);
-    DesignFormW = integer("TechnologDesignFormW", 640);
-    DesignFormH = integer("TechnologDesignFormH", 480);
-    AlertIfNotFull = boolean("AlertIfNotFull", true);
-    AutoReg = boolean("AutoReg", true);
-    AutoOpenReg = boolean("AutoOpenReg", true);
-    MoveToRecycled = boolean("MoveToRecycled", true);
-    AutoLoadCurrency = boolean("AutoLoadCurrency", true);
+    LoadStore(store);
   } catch (const EKvfError& e) {
     ShowError(fmt::format("Ошибка чтения из системного реестра!\r\n({})", e.what()));
   }

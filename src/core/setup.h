@@ -13,6 +13,7 @@
 namespace kvf {
 
 class TConfigStore;
+class TIniFile;
 struct TkvfConfig;
 
 struct TFirmInfo {
@@ -67,6 +68,11 @@ class TkvfSetup {
   // Writes the config store values (a failure is shown), then the INI keys that
   // are written back; every other line of the INI file stays as it was.
   void Save(const TkvfConfig& config, TConfigStore& store) const;
+  // The two halves of Load: the INI keys (a non-numeric NDSTax raises EKvfError)
+  // and the per-user values of the config store (a failure raises EKvfError and
+  // keeps the values read before it).
+  void LoadIni(const TIniFile& ini);
+  void LoadStore(const TConfigStore& store);
   // The firm's phone line of the reports: ZipCode + " " + the first non-empty
   // phone, then "," + each further one (Phone1..3, Fax).
   std::string PhoneLine() const;

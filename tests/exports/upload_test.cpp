@@ -28,19 +28,21 @@ std::string ReadAll(const fs::path& file) {
 
 class FtpServer {
  public:
-  explicit FtpServer(const fs::path& home) {
+  FtpServer(const fs::path& home, const char* mode) {
     fs::create_directories(home / "in");
     const fs::path portFile = home.parent_path() / "port";
+    fs::remove(portFile);  // a previous server's
     pid_ = ::fork();
     if (pid_ == 0) {
       const int quiet = ::open("/dev/null", O_WRONLY);  // the server's log stays out of the test output
       if (quiet >= 0) ::dup2(quiet, 2);
       ::execl("/usr/bin/python3", "python3", KVF_SOURCE_DIR "/tests/exports/ftp_server.py", portFile.c_str(),
-              home.c_str(), "zakaz", "s3cret", static_cast<char*>(nullptr));
+              home.c_str(), "zakaz", "s3cret", mode, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 100 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     port = fs::exists(portFile) ? std::stoi(ReadAll(portFile)) : 0;
+    certificate = portFile.string() + ".pem";
   }
   ~FtpServer() {
     if (pid_ > 0) {
@@ -49,6 +51,7 @@ class FtpServer {
     }
   }
   int port = 0;
+  std::string certificate;  // written by a server in "tls" mode
 
  private:
   pid_t pid_ = -1;
@@ -56,12 +59,17 @@ class FtpServer {
 
 class UploadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start("plain"); }
+  void Start(const char* mode) {
     if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 with pyftpdlib is installed by scripts/install-deps";
-    server_ = std::make_unique<FtpServer>(home_);
+    server_.reset();
+    server_ = std::make_unique<FtpServer>(home_, mode);
     ASSERT_GT(server_->port, 0) << "the FTP server did not start";
     local_ = (dir_ / "Z00420007.xml").string();
-    std::ofstream(local_, std::ios::binary) << std::string(200000, 'x') << "<end/>";
+    // Large enough that a connection cut after 64 KiB is cut in the middle.
+    std::string bytes;
+    for (int i = 0; bytes.size() < 4000000; ++i) bytes += "<line n=\"" + std::to_string(i) + "\"/>\n";
+    std::ofstream(local_, std::ios::binary) << bytes << "<end/>";
   }
   TFtpTarget Target() const { return {"127.0.0.1", server_->port, "zakaz", "s3cret", "in", {}}; }
 
@@ -73,7 +81,7 @@ class UploadTest : public ::testing::Test {
 
 TEST_F(UploadTest, AGoodUploadLeavesExactlyTheFileUnderItsName) {
   EXPECT_EQ(UploadFile(Target(), local_), "");
-  EXPECT_EQ(ReadAll(home_ / "in" / "Z00420007.xml"), ReadAll(local_));
+  EXPECT_TRUE(ReadAll(home_ / "in" / "Z00420007.xml") == ReadAll(local_));
   EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml~")) << "renamed once complete";
   EXPECT_TRUE(fs::exists(local_));
 }
@@ -97,6 +105,33 @@ TEST_F(UploadTest, FailuresKeepTheLocalFileAndLeaveNoFileUnderTheName) {
     EXPECT_FALSE(fs::exists(home_ / "missing"));
     EXPECT_TRUE(fs::exists(local_));
   }
+}
+
+TEST_F(UploadTest, AConnectionDroppedMidTransferFailsAndLeavesNoFileUnderTheName) {
+  Start("drop");
+  const std::string error = UploadFile(Target(), local_);
+  EXPECT_NE(error, "");
+  EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml"));
+  EXPECT_TRUE(fs::exists(local_));
+}
+
+TEST_F(UploadTest, AnFtpsHostUploadsOverExplicitTls) {
+  Start("tls");
+  TFtpTarget t = Target();
+  t.host = "ftps://127.0.0.1";
+  t.caFile = server_->certificate;
+  EXPECT_EQ(UploadFile(t, local_), "");
+  EXPECT_TRUE(ReadAll(home_ / "in" / "Z00420007.xml") == ReadAll(local_));
+  EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml~"));
+
+  // The same server refuses a client that does not ask for TLS, and a client
+  // that does not trust the certificate refuses the server.
+  fs::remove(home_ / "in" / "Z00420007.xml");
+  EXPECT_NE(UploadFile(Target(), local_), "");
+  TFtpTarget untrusted = t;
+  untrusted.caFile.clear();
+  EXPECT_NE(UploadFile(untrusted, local_), "");
+  EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml"));
 }
 
 }  // namespace
