@@ -13,6 +13,8 @@ struct TFtpTarget {
   int port = 21;
   std::string user, password, dir;
   std::string caFile;  // a certificate to trust for TLS (tests); empty: the system's
+  long connectSeconds = 15;  // to establish the connection
+  long stallSeconds = 30;    // a server silent, or a transfer below 1 byte/s, for this long is given up
 };
 
 // Uploads the file; "" on success, else the error text.

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -113,6 +115,27 @@ TEST_F(UploadTest, AConnectionDroppedMidTransferFailsAndLeavesNoFileUnderTheName
   EXPECT_NE(error, "");
   EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml"));
   EXPECT_TRUE(fs::exists(local_));
+}
+
+TEST(UploadTimeouts, AServerThatNeverAnswersIsGivenUp) {
+  // A listening socket nobody serves: the connection is made, the greeting never comes.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  test::TTempDir dir;
+  const std::string local = (dir / "Z00010001.xml").string();
+  std::ofstream(local) << "<Order/>";
+  TFtpTarget t{"127.0.0.1", ntohs(addr.sin_port), "u", "p", "", {}};
+  t.connectSeconds = 1;
+  t.stallSeconds = 1;
+  EXPECT_NE(UploadFile(t, local), "");
+  ::close(listener);
 }
 
 TEST_F(UploadTest, AnFtpsHostUploadsOverExplicitTls) {
