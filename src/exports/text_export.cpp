@@ -76,10 +76,10 @@ std::string TextExportBytes(TExportFormat format, const TExportParams& p, TkvfMa
 
 bool WriteTextExport(TExportFormat format, const TExportParams& p, const TkvfMatList& lines) {
   namespace fs = std::filesystem;
-  std::error_code ec;
+  std::error_code ec, existsEc;
   const fs::path folder = fs::path(p.fileName).parent_path();
   if (!folder.empty()) fs::create_directories(folder, ec);
-  if (fs::exists(p.fileName, ec) && !AskConfirm(fmt::format("Файл [{}] уже существует!\r\nПереписать?", p.fileName)))
+  if (fs::exists(p.fileName, existsEc) && !AskConfirm(fmt::format("Файл [{}] уже существует!\r\nПереписать?", p.fileName)))
     return false;
   try {
     if (!folder.empty() && ec) throw EKvfError(fmt::format("Не удается создать папку {}: {}", folder.string(), ec.message()));

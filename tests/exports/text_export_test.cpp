@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -103,6 +104,31 @@ TEST_F(ExportTest, AnEmptyListHasNoDataLinesAndAMissingArticleWritesNothing) {
   ui_.answers = {0};
   EXPECT_FALSE(WriteTextExport(TExportFormat::TBM, params_, {})) << "overwriting refused";
   EXPECT_EQ(fs::file_size(params_.fileName), before);
+}
+
+TEST_F(ExportTest, AnExportFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
+  test::TTempDir dir;
+  std::ofstream(dir / "Export") << "a file where the folder should be";
+  struct Case {
+    const char* file;
+    std::function<bool()> write;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Z00420007.txt", [&] { return WriteTextExport(TExportFormat::Vorne, params_, lines_); },
+       "Ошибка записи данных в файл экспорта Ворне Бела"},
+      {"Z00420007.xml", [&] { return WriteXmlExport(params_, lines_); }, "Ошибка записи данных в файл экспорта XML"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    params_.fileName = (dir / "Export" / "sub" / c.file).string();
+    ui_.boxes.clear();
+    EXPECT_FALSE(c.write());
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_NE(ui_.boxes[0].text.find(c.message), std::string::npos) << ui_.boxes[0].text;
+    EXPECT_NE(ui_.boxes[0].text.find("Не удается создать папку"), std::string::npos) << ui_.boxes[0].text;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary file left";
 }
 
 TEST_F(ExportTest, XmlDocumentWithAttributesInOrder) {
