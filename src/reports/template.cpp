@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <fstream>
-#include <functional>
 #include <pugixml.hpp>
 #include <sstream>
 
