@@ -1,0 +1,336 @@
+#include "reports/builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "core/datetime.h"
+#include "core/error.h"
+#include "reports/text_expansion.h"
+
+namespace kvf {
+namespace {
+
+int Level(TBandKind k) {
+  switch (k) {
+    case TBandKind::MasterHeader: case TBandKind::MasterData: case TBandKind::MasterFooter: return 1;
+    case TBandKind::DetailHeader: case TBandKind::DetailData: case TBandKind::DetailFooter: return 2;
+    case TBandKind::SubDetailHeader: case TBandKind::SubDetailData: case TBandKind::SubDetailFooter: return 3;
+    default: return 0;
+  }
+}
+bool IsData(TBandKind k) {
+  return k == TBandKind::MasterData || k == TBandKind::DetailData || k == TBandKind::SubDetailData;
+}
+bool IsHeader(TBandKind k) {
+  return k == TBandKind::MasterHeader || k == TBandKind::DetailHeader || k == TBandKind::SubDetailHeader;
+}
+bool IsFooter(TBandKind k) {
+  return k == TBandKind::MasterFooter || k == TBandKind::DetailFooter || k == TBandKind::SubDetailFooter;
+}
+
+// A band laid out at its own origin, ready to be placed.
+struct TLaidBand {
+  double height = 0;
+  std::vector<TPreparedItem> items;
+};
+
+void Shift(TPreparedItem& item, double dx, double dy) {
+  std::visit([&](auto& i) { i.x += dx; i.y += dy; }, item);
+}
+
+class TBuilder : public TExprHost {
+ public:
+  TBuilder(const TReportTemplate& t, TReportHost& host, const TTextMeasurer& m, double now, int totalPages)
+      : t_(t), host_(host), m_(m), now_(now), totalPages_(totalPages) {
+    for (size_t i = 0; i < t_.bands.size(); ++i) {
+      const TReportBand& b = t_.bands[i];
+      if (b.kind == TBandKind::PageHeader && !pageHeader_) pageHeader_ = &b;
+      if (b.kind == TBandKind::PageFooter && !pageFooter_) pageFooter_ = &b;
+    }
+  }
+
+  TPreparedReport Run() {
+    StartPage(true);
+    for (size_t i = 0; i < t_.bands.size(); ++i)
+      if (t_.bands[i].kind == TBandKind::MasterData) RunData(i);
+    for (const TReportBand& b : t_.bands)
+      if (b.kind == TBandKind::ReportSummary) Print(b);
+    FinishPage();
+    return std::move(report_);
+  }
+
+  // TExprHost
+  bool GetVariable(const std::string& name, TExprValue& value) override {
+    const std::string n = AnsiUpper(name);
+    if (n == "PAGE#") value = static_cast<double>(report_.pages.size());
+    else if (n == "TOTALPAGES#") value = static_cast<double>(totalPages_);
+    else if (n == "LINE#") value = static_cast<double>(line_);
+    else if (n == "DATE") value = std::floor(now_);
+    else if (n == "TIME") value = now_ - std::floor(now_);
+    else return host_.GetVariable(name, value);
+    return true;
+  }
+  bool CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) override {
+    return host_.CallFunction(name, args, value);
+  }
+
+ private:
+  static std::string AnsiUpper(std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  }
+
+  // The header (or footer) that belongs to the data band at `index`: the
+  // nearest band of that kind before (after) it with no data band of the same
+  // level in between.
+  const TReportBand* Companion(size_t index, bool header) const {
+    const int level = Level(t_.bands[index].kind);
+    if (header) {
+      for (size_t i = index; i-- > 0;) {
+        const TReportBand& b = t_.bands[i];
+        if (IsData(b.kind) && Level(b.kind) <= level) return nullptr;
+        if (IsHeader(b.kind) && Level(b.kind) == level) return &b;
+      }
+    } else {
+      for (size_t i = index + 1; i < t_.bands.size(); ++i) {
+        const TReportBand& b = t_.bands[i];
+        if (IsData(b.kind) && Level(b.kind) <= level) return nullptr;
+        if (IsFooter(b.kind) && Level(b.kind) == level) return &b;
+      }
+    }
+    return nullptr;
+  }
+
+  void RunData(size_t index) {
+    const TReportBand& band = t_.bands[index];
+    const TReportBand* header = Companion(index, true);
+    const TReportBand* footer = Companion(index, false);
+    host_.First(band.dataset);
+    const bool empty = host_.Eof(band.dataset);
+    if (empty && !band.printIfEmpty) return;
+    if (header) Print(*header);
+    if (header && header->repeatOnEveryPage) repeated_.push_back(header);
+    const int savedLine = line_;
+    line_ = 0;
+    if (empty) {
+      line_ = 1;
+      Print(band);
+    }
+    while (!empty && !host_.Eof(band.dataset)) {
+      ++line_;
+      Print(band);
+      const int rowLine = line_;
+      for (size_t i = 0; i < t_.bands.size(); ++i)
+        if (IsData(t_.bands[i].kind) && t_.bands[i].master == band.name && !band.name.empty()) RunData(i);
+      line_ = rowLine;
+      host_.Next(band.dataset);
+    }
+    if (header && header->repeatOnEveryPage) repeated_.pop_back();
+    if (footer) Print(*footer);
+    line_ = savedLine;
+  }
+
+  bool Visible(const TReportBand& band) {
+    if (band.visibleIf.empty()) return true;
+    std::string expr = band.visibleIf;
+    if (expr.size() > 1 && expr.front() == '[' && expr.back() == ']') expr = expr.substr(1, expr.size() - 2);
+    try {
+      return EvaluateExpression(expr, *this).AsBool();
+    } catch (const EKvfError& e) {
+      throw EKvfError(fmt::format("Полоса {}: условие печати {}: {}", BandTitle(band), band.visibleIf, e.what()));
+    }
+  }
+
+  static std::string Trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return std::string(s);
+  }
+  static bool IsSystemName(std::string_view text) {
+    const std::string n = AnsiUpper(Trimmed(text));
+    return n == "PAGE#" || n == "TOTALPAGES#" || n == "LINE#";
+  }
+
+  static std::string BandTitle(const TReportBand& band) {
+    return band.name.empty() ? std::string(BandKindName(band.kind)) : band.name;
+  }
+
+  std::string Expand(const TReportBand& band, const TReportObject& o) {
+    std::string out;
+    for (const TTextPiece& piece : SplitObjectTextChecked(band, o)) {
+      if (!piece.isExpression) {
+        out += piece.text;
+        continue;
+      }
+      try {
+        // PAGE#, LINE#, ...: names the expression syntax has no room for
+        TExprValue value;
+        if (!IsSystemName(piece.text) || !GetVariable(Trimmed(piece.text), value))
+          value = EvaluateExpression(piece.text, *this);
+        out += FormatReportValue(value, piece.format);
+      } catch (const EKvfError& e) {
+        throw EKvfError(fmt::format("Полоса {}, объект {}: [{}]: {}", BandTitle(band), o.name, piece.text, e.what()));
+      }
+    }
+    return out;
+  }
+  std::vector<TTextPiece> SplitObjectTextChecked(const TReportBand& band, const TReportObject& o) {
+    try {
+      return SplitObjectText(o.text);
+    } catch (const EKvfError& e) {
+      throw EKvfError(fmt::format("Полоса {}, объект {}: {}", BandTitle(band), o.name, e.what()));
+    }
+  }
+
+  // Lays the band out at (0, 0): texts evaluated and broken, stretching
+  // objects grown, what lies below a grown object pushed down by its growth.
+  TLaidBand Layout(const TReportBand& band) {
+    TLaidBand laid;
+    std::vector<double> top(band.objects.size()), grow(band.objects.size(), 0);
+    for (size_t i = 0; i < band.objects.size(); ++i) {
+      const TReportObject& o = band.objects[i];
+      top[i] = o.y;
+      switch (o.kind) {
+        case TObjectKind::Text: {
+          TPreparedText t;
+          t.x = o.x, t.y = o.y, t.width = o.width, t.height = o.height;
+          t.lines = BreakLines(Expand(band, o), o.width, o.wordWrap, o.font, m_);
+          t.lineHeight = m_.LineHeight(o.font);
+          t.font = o.font, t.hAlign = o.hAlign, t.vAlign = o.vAlign, t.frame = o.frame, t.fill = o.fill;
+          if (o.stretch) grow[i] = std::max(0.0, t.lineHeight * static_cast<double>(t.lines.size()) - o.height);
+          t.height += grow[i];
+          laid.items.emplace_back(std::move(t));
+          break;
+        }
+        case TObjectKind::Line:
+        case TObjectKind::Rectangle: {
+          TPreparedShape s;
+          s.kind = o.kind, s.x = o.x, s.y = o.y, s.width = o.width, s.height = o.height;
+          s.lineWidth = o.lineWidth, s.fill = o.fill;
+          laid.items.emplace_back(s);
+          break;
+        }
+        case TObjectKind::Picture: {
+          TPreparedPicture p;
+          p.x = o.x, p.y = o.y, p.width = o.width, p.height = o.height;
+          p.name = o.name, p.file = o.text, p.keepAspect = o.keepAspect, p.frame = o.frame;
+          laid.items.emplace_back(std::move(p));
+          break;
+        }
+        case TObjectKind::Sketch: {
+          TPreparedSketch s;
+          s.x = o.x, s.y = o.y, s.width = o.width, s.height = o.height, s.name = o.name;
+          host_.BeforePrint(o, &s);
+          laid.items.emplace_back(std::move(s));
+          break;
+        }
+      }
+      if (o.kind != TObjectKind::Sketch) host_.BeforePrint(o, nullptr);
+    }
+    // Push down what starts at or below the bottom of a grown object.
+    double bottom = band.height;
+    for (size_t i = 0; i < band.objects.size(); ++i) {
+      double shift = 0;
+      for (size_t j = 0; j < band.objects.size(); ++j)
+        if (j != i && grow[j] > 0 && top[i] >= band.objects[j].y + band.objects[j].height - 1e-9) shift += grow[j];
+      Shift(laid.items[i], 0, shift);
+      std::visit([&](const auto& item) { bottom = std::max(bottom, item.y + item.height); }, laid.items[i]);
+    }
+    laid.height = band.stretch ? bottom : band.height;
+    return laid;
+  }
+
+  double PageLimit() const {
+    return t_.page.height - t_.page.marginBottom - (pageFooter_ ? pageFooter_->height : 0);
+  }
+
+  void Place(TLaidBand laid, double y) {
+    TPreparedPage& page = report_.pages.back();
+    for (TPreparedItem& item : laid.items) {
+      Shift(item, t_.page.marginLeft, y);
+      page.items.push_back(std::move(item));
+    }
+  }
+
+  void Print(const TReportBand& band) {
+    if (!Visible(band)) return;
+    if (band.pageBreakBefore && !PageIsFresh()) NewPage();
+    TLaidBand laid = Layout(band);
+    if (y_ + laid.height > PageLimit() + 1e-9 && !PageIsFresh()) {
+      NewPage();
+      laid = Layout(band);  // PAGE# and the like now read the new page
+    }
+    if (band.printAtBottom) y_ = std::max(y_, PageLimit() - laid.height);
+    const double height = laid.height;
+    Place(std::move(laid), y_);
+    y_ = std::min(y_ + height, PageLimit());
+    if (band.pageBreakAfter) NewPage();
+  }
+
+  bool PageIsFresh() const { return y_ <= freshY_ + 1e-9; }
+
+  // The bands at the top of a page, in order: the report title (first page
+  // only), the page header, the repeated headers of the data still running.
+  void StartPage(bool first = false) {
+    report_.pages.push_back({t_.page.width, t_.page.height, {}});
+    y_ = t_.page.marginTop;
+    auto put = [this](const TReportBand& band) {
+      if (!Visible(band)) return;
+      TLaidBand laid = Layout(band);
+      const double h = laid.height;
+      Place(std::move(laid), y_);
+      y_ += h;
+    };
+    if (first)
+      for (const TReportBand& b : t_.bands)
+        if (b.kind == TBandKind::ReportTitle) put(b);
+    if (pageHeader_) put(*pageHeader_);
+    for (const TReportBand* header : repeated_) put(*header);
+    freshY_ = y_;
+  }
+
+  void FinishPage() {
+    if (pageFooter_ && Visible(*pageFooter_)) Place(Layout(*pageFooter_), PageLimit());
+  }
+
+  void NewPage() {
+    FinishPage();
+    StartPage();
+  }
+
+  const TReportTemplate& t_;
+  TReportHost& host_;
+  const TTextMeasurer& m_;
+  double now_;
+  int totalPages_;
+  const TReportBand* pageHeader_ = nullptr;
+  const TReportBand* pageFooter_ = nullptr;
+  std::vector<const TReportBand*> repeated_;
+  TPreparedReport report_;
+  double y_ = 0, freshY_ = 0;
+  int line_ = 0;
+};
+
+bool UsesTotalPages(const TReportTemplate& t) {
+  for (const TReportBand& b : t.bands)
+    for (const TReportObject& o : b.objects)
+      if (o.kind == TObjectKind::Text) {
+        std::string upper = o.text;
+        for (char& c : upper)
+          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (upper.find("TOTALPAGES#") != std::string::npos) return true;
+      }
+  return false;
+}
+
+}  // namespace
+
+TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, double now) {
+  int total = 0;
+  if (UsesTotalPages(tpl)) total = static_cast<int>(TBuilder(tpl, host, measurer, now, 0).Run().pages.size());
+  return TBuilder(tpl, host, measurer, now, total).Run();
+}
+
+}  // namespace kvf

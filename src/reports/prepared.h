@@ -1,0 +1,56 @@
+#pragma once
+// A prepared report: pages of primitives at absolute millimetre positions,
+// with every line break decided. Renderers paint these and decide nothing.
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "reports/template.h"
+
+namespace kvf {
+
+struct TPreparedText {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::vector<std::string> lines;
+  double lineHeight = 0;
+  TReportFont font;
+  THAlign hAlign = THAlign::Left;
+  TVAlign vAlign = TVAlign::Top;
+  TFrameSides frame;
+  int64_t fill = -1;
+};
+
+struct TPreparedShape {  // a line from (x, y) to (x + width, y + height), or a rectangle
+  TObjectKind kind = TObjectKind::Line;
+  double x = 0, y = 0, width = 0, height = 0;
+  double lineWidth = 0.2;
+  int64_t fill = -1;
+};
+
+struct TPreparedPicture {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::string name;  // the object's name: the host's picture when there is no file
+  std::string file;
+  bool keepAspect = true;
+  TFrameSides frame;
+};
+
+struct TPreparedSketch {
+  double x = 0, y = 0, width = 0, height = 0;
+  std::string name;
+  std::shared_ptr<const void> data;  // what the host attached before the object printed; empty: not attached
+};
+
+using TPreparedItem = std::variant<TPreparedText, TPreparedShape, TPreparedPicture, TPreparedSketch>;
+
+struct TPreparedPage {
+  double width = 210, height = 297;
+  std::vector<TPreparedItem> items;
+};
+
+struct TPreparedReport {
+  std::vector<TPreparedPage> pages;
+};
+
+}  // namespace kvf

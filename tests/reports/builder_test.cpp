@@ -1,0 +1,194 @@
+// The builder on small templates with the fixed-metrics measurer: every
+// character of size 10 is 2 mm wide and a line 4 mm high.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "core/error.h"
+#include "reports/builder.h"
+
+namespace kvf {
+namespace {
+
+// Datasets whose row counts may depend on other datasets' cursors; the
+// variable named like a dataset is its 1-based row number. Every call is logged.
+class TFakeHost : public TReportHost {
+ public:
+  std::map<std::string, std::function<int()>> rows;
+  std::map<std::string, int> cursor;
+  std::vector<std::string> log;
+
+  void First(const std::string& ds) override {
+    cursor[ds] = 0;
+    log.push_back("First " + ds);
+  }
+  void Next(const std::string& ds) override { ++cursor[ds]; }
+  bool Eof(const std::string& ds) override { return cursor[ds] >= rows.at(ds)(); }
+  bool GetVariable(const std::string& name, TExprValue& value) override {
+    if (!rows.count(name)) return false;
+    value = static_cast<double>(cursor[name] + 1);
+    return true;
+  }
+  bool CallFunction(const std::string&, const std::vector<TExprArg>&, TExprValue&) override { return false; }
+};
+
+TReportObject Text(const std::string& text, double y = 0, double h = 4, double w = 100) {
+  TReportObject o;
+  o.name = "T";
+  o.text = text;
+  o.y = y;
+  o.height = h;
+  o.width = w;
+  return o;
+}
+
+TReportBand Band(TBandKind kind, double height, std::vector<TReportObject> objects, const std::string& name = {},
+                 const std::string& dataset = {}, const std::string& master = {}) {
+  TReportBand b;
+  b.kind = kind;
+  b.height = height;
+  b.objects = std::move(objects);
+  b.name = name;
+  b.dataset = dataset;
+  b.master = master;
+  return b;
+}
+
+// Page 100 mm high with 10 mm margins: 80 mm to print in.
+TReportTemplate Page() {
+  TReportTemplate t;
+  t.page.height = 100;
+  return t;
+}
+
+struct TLine {
+  int page;
+  double y;
+  std::string text;
+  bool operator==(const TLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const TLine& l) { return os << l.page << "@" << l.y << " " << l.text; }
+
+// The first line of every text, page by page, in placing order.
+std::vector<TLine> Lines(const TPreparedReport& r) {
+  std::vector<TLine> out;
+  for (size_t p = 0; p < r.pages.size(); ++p)
+    for (const TPreparedItem& item : r.pages[p].items)
+      if (const auto* t = std::get_if<TPreparedText>(&item))
+        out.push_back({static_cast<int>(p + 1), t->y, t->lines.empty() ? "" : t->lines[0]});
+  return out;
+}
+
+TEST(ReportBuilder, BandsPrintInOrderAndADetailStartsOncePerMasterRow) {
+  TReportTemplate t = Page();
+  t.page.height = 1000;
+  t.bands = {Band(TBandKind::PageFooter, 5, {Text("низ")}),
+             Band(TBandKind::ReportTitle, 5, {Text("заголовок")}),
+             Band(TBandKind::PageHeader, 5, {Text("шапка")}),
+             Band(TBandKind::MasterHeader, 5, {Text("позиции")}),
+             Band(TBandKind::MasterData, 5, {Text("поз [M]")}, "Pos", "M"),
+             Band(TBandKind::DetailHeader, 5, {Text("артикулы")}),
+             Band(TBandKind::DetailData, 5, {Text("арт [M].[D] №[LINE#]")}, "Art", "D", "Pos"),
+             Band(TBandKind::DetailFooter, 5, {Text("конец [M]")}),
+             Band(TBandKind::MasterFooter, 5, {Text("итого")}),
+             Band(TBandKind::ReportSummary, 5, {Text("подписи")})};
+  TFakeHost host;
+  const int details[] = {2, 0, 1};
+  host.rows["M"] = [] { return 3; };
+  host.rows["D"] = [&] { return details[host.cursor["M"]]; };
+  const TFixedMeasurer m;
+  const TPreparedReport r = BuildReport(t, host, m);
+  std::vector<std::string> texts;
+  for (const TLine& l : Lines(r)) texts.push_back(l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"заголовок", "шапка", "позиции", "поз 1", "артикулы", "арт 1.1 №1",
+                                             "арт 1.2 №2", "конец 1", "поз 2", "поз 3", "артикулы", "арт 3.1 №1",
+                                             "конец 3", "итого", "подписи", "низ"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"First M", "First D", "First D", "First D"}));
+  // the title at the top margin, the page footer at the bottom one
+  EXPECT_EQ(Lines(r).front().y, 10);
+  EXPECT_EQ(Lines(r).back().y, 1000 - 10 - 5);
+}
+
+TEST(ReportBuilder, PagesBreakBeforeTheFooterAndRepeatTheirHeaders) {
+  TReportTemplate t = Page();
+  TReportBand header = Band(TBandKind::MasterHeader, 10, {Text("шапка таблицы")});
+  header.repeatOnEveryPage = true;
+  t.bands = {Band(TBandKind::PageHeader, 10, {Text("стр [PAGE#] из [TOTALPAGES#]")}), header,
+             Band(TBandKind::MasterData, 20, {Text("строка [M]")}, "Rows", "M"),
+             Band(TBandKind::PageFooter, 10, {Text("подвал [PAGE#]")})};
+  TFakeHost host;
+  host.rows["M"] = [] { return 5; };
+  const TFixedMeasurer m;
+  const TPreparedReport r = BuildReport(t, host, m);
+  // 80 mm less header and footer: 10 + 10 + 2 rows of 20 fit above the footer at 80.
+  const std::vector<TLine> expected = {
+      {1, 10, "стр 1 из 3"}, {1, 20, "шапка таблицы"}, {1, 30, "строка 1"}, {1, 50, "строка 2"}, {1, 80, "подвал 1"},
+      {2, 10, "стр 2 из 3"}, {2, 20, "шапка таблицы"}, {2, 30, "строка 3"}, {2, 50, "строка 4"}, {2, 80, "подвал 2"},
+      {3, 10, "стр 3 из 3"}, {3, 20, "шапка таблицы"}, {3, 30, "строка 5"}, {3, 80, "подвал 3"}};
+  EXPECT_EQ(Lines(r), expected);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"First M", "First M"})) << "two passes for TOTALPAGES#";
+}
+
+TEST(ReportBuilder, StretchingTextPushesWhatIsBelowAndGrowsItsBand) {
+  TReportTemplate t = Page();
+  TReportObject memo = Text("один два три четыре", 0, 4, 18);  // 9 characters a line: 3 lines
+  memo.stretch = true;
+  TReportBand band = Band(TBandKind::MasterData, 10, {memo, Text("ниже", 5), Text("рядом", 0, 4, 50)}, "B", "M");
+  band.objects[2].x = 30;
+  band.stretch = true;
+  t.bands = {band, Band(TBandKind::ReportSummary, 5, {Text("после")})};
+  TFakeHost host;
+  host.rows["M"] = [] { return 1; };
+  const TFixedMeasurer m;
+  const TPreparedReport r = BuildReport(t, host, m);
+  const auto& items = r.pages[0].items;
+  const auto& grown = std::get<TPreparedText>(items[0]);
+  EXPECT_EQ(grown.lines, (std::vector<std::string>{"один два", "три", "четыре"}));
+  EXPECT_DOUBLE_EQ(grown.height, 12);
+  EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[1]).y, 10 + 5 + 8) << "below the memo: pushed by its growth";
+  EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[2]).y, 10) << "beside it: stays";
+  EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[3]).y, 10 + 17) << "the band grew to its lowest object";
+}
+
+TEST(ReportBuilder, EmptyDataAndBlocksTallerThanAPage) {
+  TReportTemplate t = Page();
+  TReportBand empty = Band(TBandKind::MasterData, 5, {Text("нет строк")}, "E", "Empty");
+  TReportBand shown = empty;
+  shown.name = "S";
+  shown.printIfEmpty = true;
+  shown.objects[0].text = "пусто";
+  TReportBand tall = Band(TBandKind::MasterData, 500, {Text("высокая")}, "Tall", "Two");
+  t.bands = {Band(TBandKind::MasterHeader, 5, {Text("шапка пустых")}), empty, shown, tall,
+             Band(TBandKind::PageFooter, 10, {Text("подвал")})};
+  TFakeHost host;
+  host.rows["Empty"] = [] { return 0; };
+  host.rows["Two"] = [] { return 2; };
+  const TFixedMeasurer m;
+  const TPreparedReport r = BuildReport(t, host, m);
+  const std::vector<TLine> expected = {{1, 10, "пусто"}, {2, 10, "высокая"}, {2, 80, "подвал"}, {3, 10, "высокая"},
+                                       {3, 80, "подвал"}};
+  std::vector<TLine> lines = Lines(r);
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TLine& l) { return l.page == 1 && l.text == "подвал"; }),
+              lines.end());
+  EXPECT_EQ(lines, expected) << "the header of an empty band without printIfEmpty is not printed either";
+  EXPECT_EQ(r.pages.size(), 3u);
+}
+
+TEST(ReportBuilder, AFailingExpressionNamesItsBandAndObject) {
+  TReportTemplate t = Page();
+  TReportObject o = Text("Итого [Nope + 1]");
+  o.name = "TotalMemo";
+  t.bands = {Band(TBandKind::ReportSummary, 5, {o}, "Summary")};
+  TFakeHost host;
+  const TFixedMeasurer m;
+  try {
+    BuildReport(t, host, m);
+    ADD_FAILURE();
+  } catch (const EKvfError& e) {
+    EXPECT_NE(std::string(e.what()).find("Полоса Summary, объект TotalMemo: [Nope + 1]:"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace kvf
