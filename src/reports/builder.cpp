@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <map>
+#include <optional>
 
 #include "core/datetime.h"
 #include "core/error.h"
+#include "core/money.h"
 #include "reports/text_expansion.h"
 
 namespace kvf {
@@ -48,6 +51,7 @@ class TBuilder : public TExprHost {
       if (b.kind == TBandKind::PageHeader && !pageHeader_) pageHeader_ = &b;
       if (b.kind == TBandKind::PageFooter && !pageFooter_) pageFooter_ = &b;
     }
+    RegisterAggregates();
   }
 
   TPreparedReport Run() {
@@ -72,7 +76,7 @@ class TBuilder : public TExprHost {
     return true;
   }
   bool CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) override {
-    return host_.CallFunction(name, args, value);
+    return Aggregate(name, args, value) || host_.CallFunction(name, args, value);
   }
 
  private:
@@ -103,11 +107,43 @@ class TBuilder : public TExprHost {
     return nullptr;
   }
 
+  // The group headers of the data band at `index` (outer first) and their
+  // footers (the same order; null where a header has none).
+  void Groups(size_t index, std::vector<const TReportBand*>& headers, std::vector<const TReportBand*>& footers) const {
+    const int level = Level(t_.bands[index].kind);
+    for (size_t i = index; i-- > 0;) {
+      const TReportBand& b = t_.bands[i];
+      if (IsData(b.kind) && Level(b.kind) <= level) break;
+      if (b.kind == TBandKind::GroupHeader) headers.insert(headers.begin(), &b);
+    }
+    std::vector<const TReportBand*> after;  // innermost first
+    for (size_t i = index + 1; i < t_.bands.size(); ++i) {
+      const TReportBand& b = t_.bands[i];
+      if (IsData(b.kind) && Level(b.kind) <= level) break;
+      if (b.kind == TBandKind::GroupFooter) after.push_back(&b);
+    }
+    footers.assign(headers.size(), nullptr);
+    for (size_t k = 0; k < after.size() && k < headers.size(); ++k) footers[headers.size() - 1 - k] = after[k];
+  }
+
+  std::string GroupValue(const TReportBand& header) {
+    std::string expr = header.condition;
+    if (expr.size() > 1 && expr.front() == '[' && expr.back() == ']') expr = expr.substr(1, expr.size() - 2);
+    try {
+      return EvaluateExpression(expr, *this).AsString();
+    } catch (const EKvfError& e) {
+      throw EKvfError(fmt::format("Полоса {}: условие группы {}: {}", BandTitle(header), header.condition, e.what()));
+    }
+  }
+
   void RunData(size_t index) {
     const TReportBand& band = t_.bands[index];
     const TReportBand* header = Companion(index, true);
     const TReportBand* footer = Companion(index, false);
+    std::vector<const TReportBand*> groupHeaders, groupFooters;
+    Groups(index, groupHeaders, groupFooters);
     host_.First(band.dataset);
+    if (footer) ResetScope(footer);
     const bool empty = host_.Eof(band.dataset);
     if (empty && !band.printIfEmpty) return;
     if (header) Print(*header);
@@ -118,18 +154,138 @@ class TBuilder : public TExprHost {
       line_ = 1;
       Print(band);
     }
+    // A group footer shows the last row of its group: it is laid out after
+    // every row and the last layout is placed when the group ends.
+    const size_t n = groupHeaders.size();
+    std::vector<std::string> current(n);
+    std::vector<std::optional<TLaidBand>> pending(n);
+    bool started = false;
+    auto closeGroups = [&](size_t from) {
+      for (size_t k = n; k-- > from;)
+        if (pending[k]) PlaceBand(*groupFooters[k], std::move(*pending[k]), false);
+    };
     while (!empty && !host_.Eof(band.dataset)) {
+      size_t changed = started ? n : 0;
+      std::vector<std::string> values(n);
+      for (size_t k = 0; k < n; ++k) {
+        values[k] = GroupValue(*groupHeaders[k]);
+        if (started && changed == n && values[k] != current[k]) changed = k;
+      }
+      if (changed < n) {
+        if (started) closeGroups(changed);
+        for (size_t k = changed; k < n; ++k) {
+          if (groupFooters[k]) ResetScope(groupFooters[k]);
+          current[k] = values[k];
+          Print(*groupHeaders[k]);
+        }
+        started = true;
+      }
       ++line_;
       Print(band);
       const int rowLine = line_;
       for (size_t i = 0; i < t_.bands.size(); ++i)
         if (IsData(t_.bands[i].kind) && t_.bands[i].master == band.name && !band.name.empty()) RunData(i);
       line_ = rowLine;
+      for (size_t k = 0; k < n; ++k)
+        pending[k] = groupFooters[k] && Visible(*groupFooters[k]) ? std::optional<TLaidBand>(Layout(*groupFooters[k]))
+                                                                  : std::nullopt;
       host_.Next(band.dataset);
     }
+    if (started) closeGroups(0);
     if (header && header->repeatOnEveryPage) repeated_.pop_back();
     if (footer) Print(*footer);
     line_ = savedLine;
+  }
+
+  // --- aggregates: SUM(expr, Band), COUNT(Band), MIN(expr, Band), MAX(expr, Band) ---
+  // One accumulator per call and per band the call prints in; it restarts
+  // where that band's scope starts (page, group, master row's data, never
+  // for the summary) and takes every row the named data band prints.
+
+  struct TAccumulator {
+    std::string function, expression, dataBand;
+    const TReportBand* scope = nullptr;
+    TMoney sum;
+    int count = 0;
+    double min = 0, max = 0;
+  };
+
+  static std::string Key(const std::string& fn, const std::string& expr, const std::string& band,
+                         const TReportBand* scope) {
+    return fmt::format("{}|{}|{}|{}", fn, expr, band, static_cast<const void*>(scope));
+  }
+
+  void RegisterAggregates() {
+    for (const TReportBand& band : t_.bands)
+      for (const TReportObject& o : band.objects) {
+        if (o.kind != TObjectKind::Text) continue;
+        std::vector<TTextPiece> pieces;
+        try {
+          pieces = SplitObjectText(o.text);
+        } catch (const EKvfError&) {
+          continue;  // reported when the object prints
+        }
+        for (const TTextPiece& piece : pieces)
+          if (piece.isExpression)
+            for (const TAggregateCall& call : FindAggregateCalls(piece.text)) {
+              TAccumulator a;
+              a.function = call.function;
+              a.expression = call.expression;
+              a.dataBand = call.dataBand;
+              a.scope = &band;
+              accumulators_.emplace(Key(a.function, AggregateKey(a.expression), a.dataBand, a.scope), a);
+            }
+      }
+  }
+
+  void ResetScope(const TReportBand* scope) {
+    for (auto& [key, a] : accumulators_)
+      if (a.scope == scope) {
+        a.sum = TMoney();
+        a.count = 0;
+        a.min = a.max = 0;
+      }
+  }
+
+  void Accumulate(const TReportBand& band) {
+    if (band.name.empty()) return;
+    for (auto& [key, a] : accumulators_) {
+      if (a.dataBand != band.name) continue;
+      if (a.function == "COUNT") {
+        ++a.count;
+        continue;
+      }
+      double v = 0;
+      try {
+        const TExprValue value = EvaluateExpression(a.expression, *this);
+        if (value.IsString() && value.AsString().empty()) continue;  // an empty field adds nothing
+        v = value.AsNumber();
+      } catch (const EKvfError& e) {
+        throw EKvfError(fmt::format("Полоса {}: {}({}): {}", BandTitle(band), a.function, a.expression, e.what()));
+      }
+      a.sum += TMoney::FromDouble(v);
+      a.min = a.count == 0 ? v : std::min(a.min, v);
+      a.max = a.count == 0 ? v : std::max(a.max, v);
+      ++a.count;
+    }
+  }
+
+  bool Aggregate(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) {
+    const std::string fn = AnsiUpper(name);
+    if (fn != "SUM" && fn != "COUNT" && fn != "MIN" && fn != "MAX") return false;
+    const size_t need = fn == "COUNT" ? 1 : 2;
+    if (args.size() != need)
+      throw EKvfError(fmt::format("{}: нужно {} (выражение и полоса данных)", fn, fn == "COUNT" ? "имя полосы данных" : "два аргумента"));
+    const std::string expr = fn == "COUNT" ? std::string() : AggregateKey(args[0].Source());
+    const std::string band = Trimmed(args[need - 1].Source());
+    const auto it = accumulators_.find(Key(fn, expr, band, laying_));
+    if (it == accumulators_.end() || !t_.FindBand(band))
+      throw EKvfError(fmt::format("{}: нет полосы данных {}", fn, band));
+    const TAccumulator& a = it->second;
+    if (fn == "SUM") value = a.sum.ToDouble();
+    else if (fn == "COUNT") value = static_cast<double>(a.count);
+    else value = fn == "MIN" ? a.min : a.max;
+    return true;
   }
 
   bool Visible(const TReportBand& band) {
@@ -187,6 +343,7 @@ class TBuilder : public TExprHost {
   // Lays the band out at (0, 0): texts evaluated and broken, stretching
   // objects grown, what lies below a grown object pushed down by its growth.
   TLaidBand Layout(const TReportBand& band) {
+    laying_ = &band;
     TLaidBand laid;
     std::vector<double> top(band.objects.size()), grow(band.objects.size(), 0);
     for (size_t i = 0; i < band.objects.size(); ++i) {
@@ -257,10 +414,16 @@ class TBuilder : public TExprHost {
   void Print(const TReportBand& band) {
     if (!Visible(band)) return;
     if (band.pageBreakBefore && !PageIsFresh()) NewPage();
-    TLaidBand laid = Layout(band);
+    PlaceBand(band, Layout(band), true);
+    if (IsData(band.kind)) Accumulate(band);
+  }
+
+  // Places a laid-out band at the cursor, on a new page when it does not fit
+  // (laid out again there when `relayout`, so PAGE# reads the new page).
+  void PlaceBand(const TReportBand& band, TLaidBand laid, bool relayout) {
     if (y_ + laid.height > PageLimit() + 1e-9 && !PageIsFresh()) {
       NewPage();
-      laid = Layout(band);  // PAGE# and the like now read the new page
+      if (relayout) laid = Layout(band);
     }
     if (band.printAtBottom) y_ = std::max(y_, PageLimit() - laid.height);
     const double height = laid.height;
@@ -276,6 +439,8 @@ class TBuilder : public TExprHost {
   void StartPage(bool first = false) {
     report_.pages.push_back({t_.page.width, t_.page.height, {}});
     y_ = t_.page.marginTop;
+    if (pageHeader_) ResetScope(pageHeader_);
+    if (pageFooter_) ResetScope(pageFooter_);
     auto put = [this](const TReportBand& band) {
       if (!Visible(band)) return;
       TLaidBand laid = Layout(band);
@@ -308,6 +473,8 @@ class TBuilder : public TExprHost {
   const TReportBand* pageHeader_ = nullptr;
   const TReportBand* pageFooter_ = nullptr;
   std::vector<const TReportBand*> repeated_;
+  std::map<std::string, TAccumulator> accumulators_;
+  const TReportBand* laying_ = nullptr;
   TPreparedReport report_;
   double y_ = 0, freshY_ = 0;
   int line_ = 0;

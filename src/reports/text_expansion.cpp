@@ -1,6 +1,7 @@
 #include "reports/text_expansion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -146,6 +147,119 @@ std::string FormatReportValue(const TExprValue& value, std::string_view format) 
     default:
       throw EKvfError(fmt::format("Неизвестный формат #{}", format));
   }
+}
+
+std::vector<std::string> SplitArguments(std::string_view inside) {
+  std::vector<std::string> args;
+  auto trim = [](std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return std::string(t);
+  };
+  if (trim(inside).empty()) return args;
+  int depth = 0;
+  char quote = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < inside.size(); ++i) {
+    const char c = inside[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == ']') {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      args.push_back(trim(inside.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  args.push_back(trim(inside.substr(start)));
+  return args;
+}
+
+std::string AggregateKey(std::string_view expression) {
+  std::string key;
+  char quote = 0;
+  for (const char c : expression) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ' ') {
+      continue;
+    }
+    key += c;
+  }
+  // "(a+b)" is "a+b", but "(a)+(b)" stays
+  while (key.size() > 1 && key.front() == '(' && key.back() == ')') {
+    int depth = 0;
+    bool enclosing = true;
+    for (size_t i = 0; i + 1 < key.size() && enclosing; ++i) {
+      if (key[i] == '(') ++depth;
+      if (key[i] == ')') --depth;
+      enclosing = depth > 0;
+    }
+    if (!enclosing) break;
+    key = key.substr(1, key.size() - 2);
+  }
+  return key;
+}
+
+std::vector<TAggregateCall> FindAggregateCalls(std::string_view e) {
+  std::vector<TAggregateCall> calls;
+  char quote = 0;
+  for (size_t i = 0; i < e.size(); ++i) {
+    const char c = e[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      continue;
+    }
+    const bool wordStart = i == 0 || !(std::isalnum(static_cast<unsigned char>(e[i - 1])) || e[i - 1] == '_' ||
+                                       e[i - 1] == '.' || static_cast<unsigned char>(e[i - 1]) >= 0x80);
+    if (!wordStart) continue;
+    std::string name;
+    size_t j = i;
+    while (j < e.size() && std::isalpha(static_cast<unsigned char>(e[j]))) name += static_cast<char>(std::toupper(static_cast<unsigned char>(e[j++])));
+    if (name != "SUM" && name != "COUNT" && name != "MIN" && name != "MAX") continue;
+    while (j < e.size() && e[j] == ' ') ++j;
+    if (j >= e.size() || e[j] != '(') continue;
+    // the matching parenthesis
+    int depth = 0;
+    char q = 0;
+    size_t close = std::string_view::npos;
+    for (size_t k = j; k < e.size(); ++k) {
+      if (q) {
+        if (e[k] == q) q = 0;
+      } else if (e[k] == '\'' || e[k] == '"') {
+        q = e[k];
+      } else if (e[k] == '(') {
+        ++depth;
+      } else if (e[k] == ')' && --depth == 0) {
+        close = k;
+        break;
+      }
+    }
+    if (close == std::string_view::npos) break;  // the expression's own syntax error tells
+    const std::vector<std::string> args = SplitArguments(e.substr(j + 1, close - j - 1));
+    TAggregateCall call;
+    call.function = name;
+    if (name == "COUNT" && args.size() == 1) {
+      call.dataBand = args[0];
+    } else if (name != "COUNT" && args.size() == 2) {
+      call.expression = args[0];
+      call.dataBand = args[1];
+    } else {
+      continue;  // a wrong argument count is reported when the call is evaluated
+    }
+    calls.push_back(std::move(call));
+  }
+  return calls;
 }
 
 }  // namespace kvf

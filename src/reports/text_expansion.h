@@ -31,4 +31,22 @@ std::vector<TTextPiece> SplitObjectText(std::string_view text);
 // A format letter that is not N, D or B raises EKvfError.
 std::string FormatReportValue(const TExprValue& value, std::string_view format);
 
+// The arguments inside a call's parentheses, split at the commas outside
+// quotes and nested parentheses, each trimmed: "a, F(b, c), 'd,e'" gives
+// "a", "F(b, c)", "'d,e'". An empty text gives no arguments.
+std::vector<std::string> SplitArguments(std::string_view inside);
+
+struct TAggregateCall {
+  std::string function;    // SUM, COUNT, MIN or MAX
+  std::string expression;  // empty for COUNT
+  std::string dataBand;
+  bool operator==(const TAggregateCall&) const = default;
+};
+// The aggregate calls of an expression, their names in any case, none inside
+// quotes; nested calls are found too.
+std::vector<TAggregateCall> FindAggregateCalls(std::string_view expression);
+// An aggregate's expression as it is matched: blanks outside quotes dropped,
+// enclosing parentheses removed.
+std::string AggregateKey(std::string_view expression);
+
 }  // namespace kvf

@@ -17,6 +17,7 @@ class TFakeHost : public TReportHost {
  public:
   std::map<std::string, std::function<int()>> rows;
   std::map<std::string, int> cursor;
+  std::map<std::string, std::function<TExprValue()>> vars;
   std::vector<std::string> log;
 
   void First(const std::string& ds) override {
@@ -26,6 +27,10 @@ class TFakeHost : public TReportHost {
   void Next(const std::string& ds) override { ++cursor[ds]; }
   bool Eof(const std::string& ds) override { return cursor[ds] >= rows.at(ds)(); }
   bool GetVariable(const std::string& name, TExprValue& value) override {
+    if (vars.count(name)) {
+      value = vars.at(name)();
+      return true;
+    }
     if (!rows.count(name)) return false;
     value = static_cast<double>(cursor[name] + 1);
     return true;
@@ -173,6 +178,34 @@ TEST(ReportBuilder, EmptyDataAndBlocksTallerThanAPage) {
               lines.end());
   EXPECT_EQ(lines, expected) << "the header of an empty band without printIfEmpty is not printed either";
   EXPECT_EQ(r.pages.size(), 3u);
+}
+
+TEST(ReportBuilder, GroupsCloseOnTheirLastRowAndTotalsRestartWithTheirScope) {
+  TReportTemplate t = Page();
+  TReportBand group = Band(TBandKind::GroupHeader, 5, {Text("группа [G]")});
+  group.condition = "[G]";
+  t.bands = {Band(TBandKind::PageHeader, 5, {Text("перенос [SUM(V, Rows)]")}),
+             Band(TBandKind::MasterHeader, 5, {Text("шапка")}), group,
+             Band(TBandKind::MasterData, 10, {Text("[M]: [V]")}, "Rows", "M"),
+             Band(TBandKind::GroupFooter, 5, {Text("итого [G]: [SUM(V, Rows)] из [COUNT(Rows)], [MIN(V,Rows)]..[MAX( V , Rows )]")}),
+             Band(TBandKind::MasterFooter, 5, {Text("всего [SUM(V, Rows) #N0.00]")}),
+             Band(TBandKind::ReportSummary, 5, {Text("сумма [SUM(V, Rows)]")}),
+             Band(TBandKind::PageFooter, 10, {Text("стр [PAGE#]: [SUM(V, Rows)]")})};
+  TFakeHost host;
+  const double values[] = {0.1, 0.2, 0.1, 0.1, 0.1};
+  host.rows["M"] = [] { return 5; };
+  host.vars["G"] = [&] { return TExprValue(host.cursor["M"] < 2 ? "А" : "Б"); };
+  host.vars["V"] = [&] { return TExprValue(host.cursor["M"] < 5 ? values[host.cursor["M"]] : 0.0); };
+  const TFixedMeasurer m;
+  std::vector<std::string> texts;
+  for (const TLine& l : Lines(BuildReport(t, host, m))) texts.push_back(std::to_string(l.page) + " " + l.text);
+  // 65 mm below the page header: row 5 goes over to page 2
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "1 перенос 0", "1 шапка", "1 группа А", "1 1: 0,1", "1 2: 0,2", "1 итого А: 0,3 из 2, 0,1..0,2",
+                       "1 группа Б", "1 3: 0,1", "1 4: 0,1", "1 стр 1: 0,5",
+                       "2 перенос 0", "2 5: 0,1", "2 итого Б: 0,3 из 3, 0,1..0,1", "2 всего 0,60", "2 сумма 0,6",
+                       "2 стр 2: 0,1"}))
+      << "sums exact (0.1 + 0.2 is 0,3), the page total restarting on each page";
 }
 
 TEST(ReportBuilder, AFailingExpressionNamesItsBandAndObject) {

@@ -69,3 +69,23 @@ TEST(ObjectText, FormatsValuesTheSameOnEveryMachine) {
 
 }  // namespace
 }  // namespace kvf
+
+namespace kvf {
+namespace {
+
+TEST(ObjectText, FindsAggregateCallsAndSplitsArgumentsAtTopLevelCommas) {
+  using A = std::vector<std::string>;
+  EXPECT_EQ(SplitArguments("a, F(b, c), 'd,e', [x, y]"), (A{"a", "F(b, c)", "'d,e'", "[x, y]"}));
+  EXPECT_EQ(SplitArguments("  "), A{});
+  using C = std::vector<TAggregateCall>;
+  EXPECT_EQ(FindAggregateCalls("Sum(FCost * 2, Lines) + count(Lines) + 'SUM(x, y)'"),
+            (C{{"SUM", "FCost * 2", "Lines"}, {"COUNT", "", "Lines"}}));
+  EXPECT_EQ(FindAggregateCalls("FMax(MAX(FIf(a, 1, 2), Rows), 3)"), (C{{"MAX", "FIf(a, 1, 2)", "Rows"}}));
+  EXPECT_EQ(FindAggregateCalls("SUMMA(a, b) + SUM(a)"), C{}) << "another name; a wrong count is left to evaluation";
+  EXPECT_EQ(AggregateKey("( FCost * 2 )"), "FCost*2");
+  EXPECT_EQ(AggregateKey("(a) + (b)"), "(a)+(b)");
+  EXPECT_EQ(AggregateKey("'a b' + c"), "'a b'+c");
+}
+
+}  // namespace
+}  // namespace kvf
