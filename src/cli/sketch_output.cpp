@@ -35,7 +35,10 @@ void EnsureGuiApplication() {
   static int argc = 1;
   static char name[] = "kvf";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QGuiApplication> app = std::make_unique<QGuiApplication>(argc, argv);
+  // Never destroyed: destroying it among the static objects at exit can crash
+  // (application fonts are removed after the font cache is gone).
+  static QGuiApplication* app = new QGuiApplication(argc, argv);
+  (void)app;
 }
 
 }  // namespace

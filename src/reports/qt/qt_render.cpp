@@ -1,0 +1,189 @@
+#include "reports/qt/qt_render.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "core/error.h"
+
+namespace kvf {
+namespace {
+
+constexpr double kReferenceDpi = 1200;  // text is measured at this resolution, in points scaled to it
+constexpr double kMmPerInch = 25.4;
+
+QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QColor Color(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+constexpr int kReferencePixels = 1000;
+
+QFont ReferenceFont(const TReportFont& f) {
+  QFont font = ReportQFont(f);
+  font.setPixelSize(kReferencePixels);
+  return font;
+}
+// Millimetres per pixel of the reference font for a font of f.size points.
+double MmPerReferencePixel(const TReportFont& f) { return f.size / 72.0 * kMmPerInch / kReferencePixels; }
+
+// Draws one line of text in the box, the reference font scaled to the size.
+void DrawLine(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, const TReportFont& f,
+              double dotsPerMm) {
+  const double scale = MmPerReferencePixel(f) * dotsPerMm;
+  p.save();
+  p.translate(box.topLeft());
+  p.scale(scale, scale);
+  p.setFont(ReferenceFont(f));
+  p.drawText(QRectF(0, 0, box.width() / scale, box.height() / scale), static_cast<int>(align), text);
+  p.restore();
+}
+
+void PaintFrame(QPainter& p, const QRectF& r, const TFrameSides& f, double k) {
+  if (!(f.left || f.top || f.right || f.bottom)) return;
+  p.setPen(QPen(Color(f.color), f.width * k));
+  if (f.left) p.drawLine(r.topLeft(), r.bottomLeft());
+  if (f.top) p.drawLine(r.topLeft(), r.topRight());
+  if (f.right) p.drawLine(r.topRight(), r.bottomRight());
+  if (f.bottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void PaintText(QPainter& p, const TPreparedText& t, double k) {
+  const QRectF box(t.x * k, t.y * k, t.width * k, t.height * k);
+  if (t.fill >= 0) p.fillRect(box, Color(static_cast<uint32_t>(t.fill)));
+  p.save();
+  p.setClipRect(box);
+  p.setPen(Color(t.font.color));
+  const double lineHeight = t.lineHeight * k;
+  const double textHeight = lineHeight * static_cast<double>(t.lines.size());
+  double y = box.top();
+  if (t.vAlign == TVAlign::Center) y += (box.height() - textHeight) / 2;
+  if (t.vAlign == TVAlign::Bottom) y += box.height() - textHeight;
+  Qt::Alignment align = Qt::AlignVCenter;
+  align |= t.hAlign == THAlign::Right ? Qt::AlignRight : t.hAlign == THAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+  for (const std::string& line : t.lines) {
+    DrawLine(p, QRectF(box.left(), y, box.width(), lineHeight), align, Q(line), t.font, k);
+    y += lineHeight;
+  }
+  p.restore();
+  PaintFrame(p, box, t.frame, k);
+}
+
+void PaintShape(QPainter& p, const TPreparedShape& s, double k) {
+  p.setPen(QPen(Qt::black, s.lineWidth * k));
+  if (s.kind == TObjectKind::Line) {
+    p.drawLine(QPointF(s.x * k, s.y * k), QPointF((s.x + s.width) * k, (s.y + s.height) * k));
+    return;
+  }
+  const QRectF r(s.x * k, s.y * k, s.width * k, s.height * k);
+  if (s.fill >= 0) p.fillRect(r, Color(static_cast<uint32_t>(s.fill)));
+  p.drawRect(r);
+}
+
+void PaintPicture(QPainter& p, const TPreparedPicture& pic, double k) {
+  const QRectF box(pic.x * k, pic.y * k, pic.width * k, pic.height * k);
+  QImage image;
+  if (!pic.file.empty()) image.load(Q(pic.file));
+  if (!image.isNull()) {
+    QRectF target = box;
+    if (pic.keepAspect) {
+      QSizeF size = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+      target = QRectF(box.topLeft(), size);
+    }
+    p.drawImage(target, image);
+  }
+  PaintFrame(p, box, pic.frame, k);
+}
+
+void PaintSketchPlaceholder(QPainter& p, const TPreparedSketch& s, double k) {
+  const QRectF box(s.x * k, s.y * k, s.width * k, s.height * k);
+  TReportFont f;
+  f.bold = true;
+  p.setPen(Qt::red);
+  DrawLine(p, box, Qt::AlignCenter, QStringLiteral("ЭСКИЗ ИЗДЕЛИЯ"), f, k);
+}
+
+}  // namespace
+
+void EnsureReportFonts() {
+  static const bool loaded = [] {
+    for (const char* file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}) {
+      const QString path = QStringLiteral("/usr/share/fonts/truetype/dejavu/") + QString::fromLatin1(file);
+      if (QFileInfo::exists(path)) QFontDatabase::addApplicationFont(path);
+    }
+    return true;
+  }();
+  (void)loaded;
+}
+
+QFont ReportQFont(const TReportFont& f) {
+  EnsureReportFonts();
+  QFont font(Q(f.name));
+  font.setBold(f.bold);
+  font.setItalic(f.italic);
+  font.setUnderline(f.underline);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setKerning(true);
+  return font;
+}
+
+// Text is measured and painted with the font at a fixed large pixel size and
+// scaled linearly to the font size: no rounding of sizes to whole pixels, so
+// 20 pt is exactly twice 10 pt and the paint matches the measure.
+double TQtMeasurer::TextWidth(const TReportFont& f, std::string_view utf8) const {
+  const QFontMetricsF metrics(ReferenceFont(f));
+  return metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) *
+         MmPerReferencePixel(f);
+}
+
+double TQtMeasurer::LineHeight(const TReportFont& f) const {
+  return QFontMetricsF(ReferenceFont(f)).height() * MmPerReferencePixel(f);
+}
+
+void PaintPreparedPage(QPainter& painter, const TPreparedPage& page, double dotsPerMm) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  for (const TPreparedItem& item : page.items) {
+    if (const auto* t = std::get_if<TPreparedText>(&item)) PaintText(painter, *t, dotsPerMm);
+    else if (const auto* s = std::get_if<TPreparedShape>(&item)) PaintShape(painter, *s, dotsPerMm);
+    else if (const auto* pic = std::get_if<TPreparedPicture>(&item)) PaintPicture(painter, *pic, dotsPerMm);
+    else if (const auto* sk = std::get_if<TPreparedSketch>(&item); sk && !sk->data) PaintSketchPlaceholder(painter, *sk, dotsPerMm);
+  }
+}
+
+void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title) {
+  if (report.pages.empty()) throw EKvfError("В отчете нет страниц");
+  const std::string temp = file + ".tmp";
+  {
+    QPdfWriter writer(Q(temp));
+    writer.setResolution(static_cast<int>(kReferenceDpi));
+    writer.setTitle(Q(title));
+    writer.setCreator(QStringLiteral("Korvane ФУРНИТУРА"));
+    auto layoutOf = [](const TPreparedPage& p) {
+      return QPageLayout(QPageSize(QSizeF(p.width, p.height), QPageSize::Millimeter), QPageLayout::Portrait,
+                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    };
+    writer.setPageLayout(layoutOf(report.pages.front()));
+    QPainter painter;
+    if (!painter.begin(&writer)) throw EKvfError(fmt::format("Не удается записать файл {}", file));
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+      if (i > 0) {
+        writer.setPageLayout(layoutOf(report.pages[i]));
+        writer.newPage();
+      }
+      PaintPreparedPage(painter, report.pages[i], kReferenceDpi / kMmPerInch);
+    }
+    if (!painter.end()) throw EKvfError(fmt::format("Не удается записать файл {}", file));
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, file, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    throw EKvfError(fmt::format("Не удается записать файл {}", file));
+  }
+}
+
+}  // namespace kvf

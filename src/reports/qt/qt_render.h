@@ -1,0 +1,33 @@
+#pragma once
+// Text measured with Qt against one reference resolution (no hinting), and
+// prepared pages painted with QPainter: the preview, the printer and PDF files.
+// Needs a QGuiApplication.
+#include <QPainter>
+#include <string>
+
+#include "reports/prepared.h"
+#include "reports/text_layout.h"
+
+namespace kvf {
+
+// Loads the bundled report font (DejaVu Sans) into the application's font
+// database once; without it the font of the system stands in.
+void EnsureReportFonts();
+
+QFont ReportQFont(const TReportFont& font);
+
+class TQtMeasurer : public TTextMeasurer {
+ public:
+  double TextWidth(const TReportFont& font, std::string_view utf8) const override;
+  double LineHeight(const TReportFont& font) const override;
+};
+
+// Paints one page; the painter's device has `dotsPerMm` dots per millimetre
+// and its origin at the page's top left corner.
+void PaintPreparedPage(QPainter& painter, const TPreparedPage& page, double dotsPerMm);
+
+// Writes every page into a PDF file (page size of each page in mm, the fonts
+// embedded). Raises EKvfError when the file cannot be written.
+void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title = {});
+
+}  // namespace kvf

@@ -1,0 +1,132 @@
+// Reports measured with Qt and written to PDF, read back with poppler's tools.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "reports/builder.h"
+#include "reports/qt/qt_render.h"
+#include "support/temp_dir.h"
+
+namespace kvf {
+namespace {
+
+void App() {
+  static int argc = 1;
+  static char name[] = "kvf_reports_qt_tests";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: at exit the font database would go after what it needs.
+  static QGuiApplication* app = [] {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QGuiApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+class TRowsHost : public TReportHost {
+ public:
+  int rows = 0, cursor = 0;
+  void First(const std::string&) override { cursor = 0; }
+  void Next(const std::string&) override { ++cursor; }
+  bool Eof(const std::string&) override { return cursor >= rows; }
+  bool GetVariable(const std::string& name, TExprValue& value) override {
+    if (name != "Cost") return false;
+    value = 1234.5 / rows;
+    return true;
+  }
+  bool CallFunction(const std::string&, const std::vector<TExprArg>&, TExprValue&) override { return false; }
+};
+
+TEST(ReportPdf, MeasuresWithTheBundledFont) {
+  App();
+  const TQtMeasurer m;
+  TReportFont f;
+  EXPECT_NEAR(m.LineHeight(f), 4.1, 0.2) << "DejaVu Sans 10 pt";
+  EXPECT_NEAR(m.TextWidth(f, "ШШШШ"), 4 * m.TextWidth(f, "Ш"), 1e-6);
+  f.size = 20;
+  TReportFont small;
+  EXPECT_NEAR(m.TextWidth(f, "Привод"), 2 * m.TextWidth(small, "Привод"), 0.01);
+}
+
+TEST(ReportPdf, PagesOfTheRightSizeWithReadableCyrillicText) {
+  if (!std::filesystem::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
+  App();
+  TReportTemplate t;
+  TReportObject row;
+  row.width = 150;
+  row.height = 30;
+  row.text = "Строка [LINE#]: Ножницы размер 2 (610-809 мм) левые";
+  TReportBand data;
+  data.kind = TBandKind::MasterData;
+  data.name = "Rows";
+  data.dataset = "M";
+  data.height = 30;
+  data.objects = {row};
+  TReportObject total = row;
+  total.text = "Итого [SUM(Cost, Rows) #N#,##0.00] руб.";
+  total.font.bold = true;
+  TReportBand summary;
+  summary.kind = TBandKind::ReportSummary;
+  summary.height = 10;
+  summary.objects = {total};
+  TReportObject sketch;
+  sketch.kind = TObjectKind::Sketch;
+  sketch.width = sketch.height = 40;
+  summary.objects.push_back(sketch);
+  summary.height = 40;
+  t.bands = {data, summary};
+  TRowsHost host;
+  host.rows = 10;  // 9 rows of 30 mm to a 277 mm page: two pages
+  const TQtMeasurer m;
+  const TPreparedReport report = BuildReport(t, host, m);
+  ASSERT_EQ(report.pages.size(), 2u);
+  test::TTempDir dir;
+  const std::string pdf = (dir / "report.pdf").string();
+  WritePdf(report, pdf, "Проба");
+  if (const char* shots = std::getenv("KVF_SCREENSHOT_DIR"))  // to be looked at
+    std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "report_sample.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+
+  const std::string info = Shell("pdfinfo " + pdf);
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  EXPECT_NE(info.find("pts (A4)"), std::string::npos) << info;
+  const std::string text = Shell("pdftotext -layout " + pdf + " -");
+  EXPECT_NE(text.find("Строка 1: Ножницы размер 2 (610-809 мм) левые"), std::string::npos) << text;
+  EXPECT_NE(text.find("Итого 1 234,50 руб."), std::string::npos) << text;
+  EXPECT_NE(text.find("ЭСКИЗ ИЗДЕЛИЯ"), std::string::npos) << "an unattached sketch shows its placeholder";
+  const std::string fonts = Shell("pdffonts " + pdf);
+  EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
+  // every font embedded: the "emb" column says yes on each font's line
+  const size_t emb = fonts.find("emb") - fonts.rfind('\n', fonts.find("emb")) - 1;
+  size_t start = fonts.find('\n', fonts.find("---")) + 1;
+  int checked = 0;
+  while (start < fonts.size()) {
+    const size_t end = fonts.find('\n', start);
+    const std::string line = fonts.substr(start, end - start);
+    if (line.size() > emb + 3) {
+      EXPECT_EQ(line.substr(emb, 3), "yes") << line;
+      ++checked;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  EXPECT_GE(checked, 2) << fonts;
+  EXPECT_FALSE(std::filesystem::exists(pdf + ".tmp"));
+}
+
+}  // namespace
+}  // namespace kvf
