@@ -171,21 +171,33 @@ class TBuilder : public TExprHost {
         values[k] = GroupValue(*groupHeaders[k]);
         if (started && changed == n && values[k] != current[k]) changed = k;
       }
-      if (changed < n) {
-        if (started) closeGroups(changed);
+      if (changed < n && started) closeGroups(changed);
+      // The row: the group headers it opens, the row, its details.
+      auto row = [&] {
         for (size_t k = changed; k < n; ++k) {
           if (groupFooters[k]) ResetScope(groupFooters[k]);
-          current[k] = values[k];
           Print(*groupHeaders[k]);
         }
-        started = true;
+        ++line_;
+        Print(band);
+        const int rowLine = line_;
+        for (size_t i = 0; i < t_.bands.size(); ++i)
+          if (IsData(t_.bands[i].kind) && t_.bands[i].master == band.name && !band.name.empty()) RunData(i);
+        line_ = rowLine;
+      };
+      const int lineBefore = line_;
+      const TMark mark = Mark();
+      row();
+      // Kept together: a row that ran over onto a new page is taken back and
+      // printed again from the top of a new page (unless it began on a fresh one).
+      if (band.keepTogether && report_.pages.size() > mark.pages && !mark.fresh) {
+        Restore(mark);
+        line_ = lineBefore;
+        NewPage();
+        row();
       }
-      ++line_;
-      Print(band);
-      const int rowLine = line_;
-      for (size_t i = 0; i < t_.bands.size(); ++i)
-        if (IsData(t_.bands[i].kind) && t_.bands[i].master == band.name && !band.name.empty()) RunData(i);
-      line_ = rowLine;
+      for (size_t k = changed; k < n; ++k) current[k] = values[k];
+      started = true;
       for (size_t k = 0; k < n; ++k)
         pending[k] = groupFooters[k] && Visible(*groupFooters[k]) ? std::optional<TLaidBand>(Layout(*groupFooters[k]))
                                                                   : std::nullopt;
@@ -209,6 +221,24 @@ class TBuilder : public TExprHost {
     int count = 0;
     double min = 0, max = 0;
   };
+
+  struct TMark {
+    size_t pages = 0, items = 0;
+    double y = 0, freshY = 0;
+    bool fresh = false;
+    std::map<std::string, TAccumulator> accumulators;
+  };
+  TMark Mark() const {
+    return {report_.pages.size(), report_.pages.back().items.size(), y_, freshY_, PageIsFresh(), accumulators_};
+  }
+  void Restore(const TMark& m) {
+    report_.pages.resize(m.pages);
+    report_.pages.back().items.resize(m.items);
+    y_ = m.y;
+    freshY_ = m.freshY;
+    accumulators_ = m.accumulators;
+  }
+
 
   static std::string Key(const std::string& fn, const std::string& expr, const std::string& band,
                          const TReportBand* scope) {

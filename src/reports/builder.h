@@ -9,6 +9,12 @@
 // the next one starts with the page header and the headers marked
 // "repeatOnEveryPage" of the data still running. A band taller than a whole
 // page is placed on a fresh page and cut at the page footer, never looping.
+// A data band marked keepTogether moves a row that would run over a page,
+// with its group headers and details, whole to the next page. Group headers
+// before a data band open a group whenever their condition changes; a group
+// footer is laid out on its group's last row. SUM/COUNT/MIN/MAX(expr, Band)
+// total the rows the named data band prints, over the scope of the band they
+// print in (group, data footer, page, report), in the exact money type.
 //
 // Names in texts resolve as: system values (PAGE#, TOTALPAGES#, LINE#, DATE,
 // TIME), then the host. TOTALPAGES# makes the builder run twice: the host's

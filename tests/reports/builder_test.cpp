@@ -208,6 +208,29 @@ TEST(ReportBuilder, GroupsCloseOnTheirLastRowAndTotalsRestartWithTheirScope) {
       << "sums exact (0.1 + 0.2 is 0,3), the page total restarting on each page";
 }
 
+TEST(ReportBuilder, ARowKeptTogetherMovesWithItsDetailsToTheNextPage) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept together" : "free");
+    TReportTemplate t = Page();  // 80 mm
+    TReportBand master = Band(TBandKind::MasterData, 20, {Text("поз [M]")}, "Pos", "M");
+    master.keepTogether = keep;
+    t.bands = {master, Band(TBandKind::DetailData, 10, {Text("арт [M].[D]")}, "Art", "D", "Pos"),
+               Band(TBandKind::PageFooter, 5, {Text("стр [PAGE#]: [COUNT(Art)]")})};
+    TFakeHost host;
+    host.rows["M"] = [] { return 2; };
+    host.rows["D"] = [] { return 3; };
+    const TFixedMeasurer m;
+    std::vector<std::string> texts;
+    for (const TLine& l : Lines(BuildReport(t, host, m))) texts.push_back(std::to_string(l.page) + " " + l.text);
+    // one position takes 50 mm: the second one starts at 60 and does not fit in 75
+    const std::vector<std::string> kept = {"1 поз 1", "1 арт 1.1", "1 арт 1.2", "1 арт 1.3", "1 стр 1: 3",
+                                           "2 поз 2", "2 арт 2.1", "2 арт 2.2", "2 арт 2.3", "2 стр 2: 3"};
+    const std::vector<std::string> free = {"1 поз 1", "1 арт 1.1", "1 арт 1.2", "1 арт 1.3", "1 поз 2", "1 стр 1: 3",
+                                           "2 арт 2.1", "2 арт 2.2", "2 арт 2.3", "2 стр 2: 3"};
+    EXPECT_EQ(texts, keep ? kept : free);
+  }
+}
+
 TEST(ReportBuilder, AFailingExpressionNamesItsBandAndObject) {
   TReportTemplate t = Page();
   TReportObject o = Text("Итого [Nope + 1]");
