@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
+#include "core/cp1251.h"
 #include "core/error.h"
 
 namespace kvf {
@@ -126,21 +127,35 @@ QFont ReportQFont(const TReportFont& f) {
   font.setItalic(f.italic);
   font.setUnderline(f.underline);
   font.setHintingPreference(QFont::PreferNoHinting);
-  font.setKerning(true);
+  font.setKerning(false);  // widths are sums of advances, measured and painted alike
   return font;
 }
 
 // Text is measured and painted with the font at a fixed large pixel size and
 // scaled linearly to the font size: no rounding of sizes to whole pixels, so
 // 20 pt is exactly twice 10 pt and the paint matches the measure.
+TQtMeasurer::TFace& TQtMeasurer::Face(const TReportFont& f) const {
+  const std::string key = fmt::format("{}|{}{}{}", f.name, f.bold, f.italic, f.underline);
+  auto it = faces_.find(key);
+  if (it == faces_.end()) it = faces_.emplace(key, TFace{QFontMetricsF(ReferenceFont(f)), {}}).first;
+  return it->second;
+}
+
 double TQtMeasurer::TextWidth(const TReportFont& f, std::string_view utf8) const {
-  const QFontMetricsF metrics(ReferenceFont(f));
-  return metrics.horizontalAdvance(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))) *
-         MmPerReferencePixel(f);
+  TFace& face = Face(f);
+  double width = 0;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const char32_t cp = NextCodePoint(utf8, pos);
+    auto it = face.advances.find(cp);
+    if (it == face.advances.end())
+      it = face.advances.emplace(cp, face.metrics.horizontalAdvance(QString::fromUcs4(&cp, 1))).first;
+    width += it->second;
+  }
+  return width * MmPerReferencePixel(f);
 }
 
 double TQtMeasurer::LineHeight(const TReportFont& f) const {
-  return QFontMetricsF(ReferenceFont(f)).height() * MmPerReferencePixel(f);
+  return Face(f).metrics.height() * MmPerReferencePixel(f);
 }
 
 void PaintPreparedPage(QPainter& painter, const TPreparedPage& page, double dotsPerMm) {

@@ -2,7 +2,10 @@
 // Text measured with Qt against one reference resolution (no hinting), and
 // prepared pages painted with QPainter: the preview, the printer and PDF files.
 // Needs a QGuiApplication.
+#include <QFontMetricsF>
 #include <QPainter>
+#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "reports/prepared.h"
@@ -20,6 +23,16 @@ class TQtMeasurer : public TTextMeasurer {
  public:
   double TextWidth(const TReportFont& font, std::string_view utf8) const override;
   double LineHeight(const TReportFont& font) const override;
+
+ private:
+  struct TFace {
+    QFontMetricsF metrics;
+    std::unordered_map<char32_t, double> advances;  // reference pixels
+  };
+  // Each face at the reference size (the size scales linearly); a text's
+  // width is the sum of its characters' advances (kerning is off when painting too).
+  TFace& Face(const TReportFont& font) const;
+  mutable std::map<std::string, TFace> faces_;
 };
 
 // Paints one page; the painter's device has `dotsPerMm` dots per millimetre
