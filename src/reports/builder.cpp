@@ -225,17 +225,19 @@ class TBuilder : public TExprHost {
   struct TMark {
     size_t pages = 0, items = 0;
     double y = 0, freshY = 0;
-    bool fresh = false;
+    bool fresh = false, breakPending = false;
     std::map<std::string, TAccumulator> accumulators;
   };
   TMark Mark() const {
-    return {report_.pages.size(), report_.pages.back().items.size(), y_, freshY_, PageIsFresh(), accumulators_};
+    return {report_.pages.size(), report_.pages.back().items.size(), y_, freshY_, PageIsFresh(), breakPending_,
+            accumulators_};
   }
   void Restore(const TMark& m) {
     report_.pages.resize(m.pages);
     report_.pages.back().items.resize(m.items);
     y_ = m.y;
     freshY_ = m.freshY;
+    breakPending_ = m.breakPending;
     accumulators_ = m.accumulators;
   }
 
@@ -443,14 +445,20 @@ class TBuilder : public TExprHost {
 
   void Print(const TReportBand& band) {
     if (!Visible(band)) return;
-    if (band.pageBreakBefore && !PageIsFresh()) NewPage();
-    PlaceBand(band, Layout(band), true);
-    if (IsData(band.kind)) Accumulate(band);
+    if (band.pageBreakBefore && !PageIsFresh() && !breakPending_) NewPage();
+    PlaceBand(band, Layout(band), true, IsData(band.kind));
   }
 
   // Places a laid-out band at the cursor, on a new page when it does not fit
   // (laid out again there when `relayout`, so PAGE# reads the new page).
-  void PlaceBand(const TReportBand& band, TLaidBand laid, bool relayout) {
+  // A data band's row is counted into the totals once it is placed, before a
+  // page break after it.
+  void PlaceBand(const TReportBand& band, TLaidBand laid, bool relayout, bool accumulate = false) {
+    if (breakPending_) {
+      breakPending_ = false;
+      NewPage();
+      if (relayout) laid = Layout(band);
+    }
     if (y_ + laid.height > PageLimit() + 1e-9 && !PageIsFresh()) {
       NewPage();
       if (relayout) laid = Layout(band);
@@ -459,7 +467,9 @@ class TBuilder : public TExprHost {
     const double height = laid.height;
     Place(std::move(laid), y_);
     y_ = std::min(y_ + height, PageLimit());
-    if (band.pageBreakAfter) NewPage();
+    if (accumulate) Accumulate(band);
+    // The new page is started by what prints next: nothing after the last band, no empty page.
+    if (band.pageBreakAfter) breakPending_ = true;
   }
 
   bool PageIsFresh() const { return y_ <= freshY_ + 1e-9; }
@@ -505,6 +515,7 @@ class TBuilder : public TExprHost {
   std::vector<const TReportBand*> repeated_;
   std::map<std::string, TAccumulator> accumulators_;
   const TReportBand* laying_ = nullptr;
+  bool breakPending_ = false;
   TPreparedReport report_;
   double y_ = 0, freshY_ = 0;
   int line_ = 0;

@@ -231,6 +231,20 @@ TEST(ReportBuilder, ARowKeptTogetherMovesWithItsDetailsToTheNextPage) {
   }
 }
 
+TEST(ReportBuilder, ARowWithAPageBreakAfterItCountsOnItsOwnPage) {
+  TReportTemplate t = Page();
+  TReportBand row = Band(TBandKind::MasterData, 10, {Text("строка [M]")}, "Rows", "M");
+  row.pageBreakAfter = true;
+  t.bands = {row, Band(TBandKind::PageFooter, 5, {Text("на странице [COUNT(Rows)]")})};
+  TFakeHost host;
+  host.rows["M"] = [] { return 2; };
+  const TFixedMeasurer m;
+  std::vector<std::string> texts;
+  for (const TLine& l : Lines(BuildReport(t, host, m))) texts.push_back(std::to_string(l.page) + " " + l.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"1 строка 1", "1 на странице 1", "2 строка 2", "2 на странице 1"}))
+      << "no empty page after the last row";
+}
+
 TEST(ReportBuilder, AFailingExpressionNamesItsBandAndObject) {
   TReportTemplate t = Page();
   TReportObject o = Text("Итого [Nope + 1]");
