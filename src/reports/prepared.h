@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "reports/sketch_recording.h"
 #include "reports/template.h"
 
 namespace kvf {
@@ -39,7 +40,9 @@ struct TPreparedPicture {
 struct TPreparedSketch {
   double x = 0, y = 0, width = 0, height = 0;
   std::string name;
-  std::shared_ptr<const void> data;  // what the host attached before the object printed; empty: not attached
+  // What the host drew before the object printed; none: not attached, the
+  // placeholder "ЭСКИЗ ИЗДЕЛИЯ" is shown.
+  std::shared_ptr<const TSketchRecording> recording;
 };
 
 using TPreparedItem = std::variant<TPreparedText, TPreparedShape, TPreparedPicture, TPreparedSketch>;

@@ -11,6 +11,7 @@
 
 #include "core/cp1251.h"
 #include "core/error.h"
+#include "sizing/ui/qt_canvas.h"
 
 namespace kvf {
 namespace {
@@ -99,6 +100,31 @@ void PaintPicture(QPainter& p, const TPreparedPicture& pic, double k) {
   PaintFrame(p, box, pic.frame, k);
 }
 
+void PaintSketch(QPainter& p, const TPreparedSketch& s, double k) {
+  const QRectF box(s.x * k, s.y * k, s.width * k, s.height * k);
+  p.save();
+  p.setClipRect(box);
+  p.translate(box.topLeft());
+  const double scale = k / kSketchDotsPerMm;
+  p.scale(scale, scale);
+  TQtCanvas canvas(p);
+  ReplayRecording(*s.recording, canvas);
+  p.restore();
+}
+
+// A recording canvas that measures text as the Qt canvas does.
+class TQtMeasuringRecorder : public TRecordingCanvas {
+ public:
+  explicit TQtMeasuringRecorder(QPainter& painter) : measure_(painter) {}
+  TSize TextExtent(const std::string& text) override {
+    measure_.Font = Font;
+    return measure_.TextExtent(text);
+  }
+
+ private:
+  TQtCanvas measure_;
+};
+
 void PaintSketchPlaceholder(QPainter& p, const TPreparedSketch& s, double k) {
   const QRectF box(s.x * k, s.y * k, s.width * k, s.height * k);
   TReportFont f;
@@ -165,8 +191,21 @@ void PaintPreparedPage(QPainter& painter, const TPreparedPage& page, double dots
     if (const auto* t = std::get_if<TPreparedText>(&item)) PaintText(painter, *t, dotsPerMm);
     else if (const auto* s = std::get_if<TPreparedShape>(&item)) PaintShape(painter, *s, dotsPerMm);
     else if (const auto* pic = std::get_if<TPreparedPicture>(&item)) PaintPicture(painter, *pic, dotsPerMm);
-    else if (const auto* sk = std::get_if<TPreparedSketch>(&item); sk && !sk->data) PaintSketchPlaceholder(painter, *sk, dotsPerMm);
+    else if (const auto* sk = std::get_if<TPreparedSketch>(&item))
+      sk->recording ? PaintSketch(painter, *sk, dotsPerMm) : PaintSketchPlaceholder(painter, *sk, dotsPerMm);
   }
+}
+
+TSketchRecording RecordSketch(double widthMm, double heightMm, const std::function<void(TCanvas&, int, int)>& draw) {
+  TSketchRecording recording;
+  recording.width = SketchPixels(widthMm);
+  recording.height = SketchPixels(heightMm);
+  QImage scratch(1, 1, QImage::Format_ARGB32);
+  QPainter painter(&scratch);
+  TQtMeasuringRecorder recorder(painter);
+  draw(recorder, recording.width, recording.height);
+  recording.ops = std::move(recorder.ops);
+  return recording;
 }
 
 void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title) {

@@ -4,6 +4,7 @@
 // Needs a QGuiApplication.
 #include <QFontMetricsF>
 #include <QPainter>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <string>
@@ -38,6 +39,10 @@ class TQtMeasurer : public TTextMeasurer {
 // Paints one page; the painter's device has `dotsPerMm` dots per millimetre
 // and its origin at the page's top left corner.
 void PaintPreparedPage(QPainter& painter, const TPreparedPage& page, double dotsPerMm);
+
+// Records what `draw` paints on a logical canvas of w × h mm at screen
+// resolution, text measured as the Qt canvas measures it.
+TSketchRecording RecordSketch(double widthMm, double heightMm, const std::function<void(TCanvas&, int, int)>& draw);
 
 // Writes every page into a PDF file (page size of each page in mm, the fonts
 // embedded). Raises EKvfError when the file cannot be written.

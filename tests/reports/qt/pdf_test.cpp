@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <QImage>
 #include <memory>
 
 #include "reports/builder.h"
@@ -126,6 +127,59 @@ TEST(ReportPdf, PagesOfTheRightSizeWithReadableCyrillicText) {
   }
   EXPECT_GE(checked, 2) << fonts;
   EXPECT_FALSE(std::filesystem::exists(pdf + ".tmp"));
+}
+
+// The dark pixels' bounding box and the thickness of the left edge at mid-height.
+struct TInk {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, edge = 0;
+};
+TInk Ink(const QImage& image) {
+  TInk ink;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) {
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+      }
+  const int mid = (ink.top + ink.bottom) / 2;
+  for (int x = ink.left; x < image.width() && qGray(image.pixel(x, mid)) < 128; ++x) ++ink.edge;
+  return ink;
+}
+
+TEST(ReportPdf, ASketchReplaysAtAnyResolutionWithItsSizeAndLineWidths) {
+  App();
+  TPreparedPage page;
+  page.width = 60;
+  page.height = 40;
+  TPreparedSketch sketch;
+  sketch.x = 10, sketch.y = 10, sketch.width = 40, sketch.height = 20;
+  sketch.recording = std::make_shared<TSketchRecording>(RecordSketch(40, 20, [](TCanvas& c, int w, int h) {
+    c.Pen.Width = 3;
+    c.MoveTo({1, 1});
+    c.LineTo({w - 2, 1});
+    c.LineTo({w - 2, h - 2});
+    c.LineTo({1, h - 2});
+    c.LineTo({1, 1});
+  }));
+  EXPECT_EQ(sketch.recording->width, 151);  // 40 mm at 96 dpi
+  page.items.push_back(sketch);
+  std::vector<TInk> inks;
+  for (const double k : {4.0, 8.0}) {
+    QImage image(static_cast<int>(page.width * k), static_cast<int>(page.height * k), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintPreparedPage(painter, page, k);
+    painter.end();
+    inks.push_back(Ink(image));
+    const TInk& ink = inks.back();
+    SCOPED_TRACE(k);
+    EXPECT_NEAR(ink.left, 10 * k, 2);
+    EXPECT_NEAR(ink.right, 50 * k, 2);
+    EXPECT_NEAR(ink.top, 10 * k, 2);
+    EXPECT_NEAR(ink.bottom, 30 * k, 2);
+  }
+  EXPECT_NEAR(inks[1].edge, 2 * inks[0].edge, 1) << "the pen scales with the resolution";
+  EXPECT_NEAR(inks[0].edge, 3 / kSketchDotsPerMm * 4, 1);
 }
 
 }  // namespace
