@@ -1,0 +1,75 @@
+#pragma once
+// TDM_Report: everything a report template shows of an order or a selection
+// comes through here — the datasets the bands walk (positions, complements,
+// complement items, material lines), the variables a template reads by name,
+// the user functions it calls, and the sketch of the position being printed.
+// The datasets are restartable: a template using TOTALPAGES# is built twice.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/mat_list.h"
+#include "reports/builder.h"
+
+namespace kvf {
+
+class TkvfOrder;
+class TkvfOrderSelection;
+class TkvfOrderSelectionItem;
+class TkvfConstruction;
+class TkvfFurnComp;
+
+class TDM_Report : public TReportHost {
+ public:
+  TDM_Report();
+  ~TDM_Report() override;
+
+  // Binds an order or a selection (the other one null); clears the cursors.
+  void SetDocument(TkvfOrder* order, TkvfOrderSelection* selection);
+  // The template being printed (for _LOADLOGO); not owned.
+  void AttachReport(TReportTemplate* report) { report_ = report; }
+  // Unbinds the order and frees the material list.
+  void ResetBinding();
+
+  // Draws a position's sketch for an object of w × h mm; without one the
+  // sketch objects stay unattached (their placeholder prints).
+  std::function<std::shared_ptr<const TSketchRecording>(double w, double h, const TkvfConstruction*)> SketchRecorder;
+
+  const TkvfMatList* MatList() const { return matList_.get(); }
+
+  // TReportHost
+  void First(const std::string& dataset) override;
+  void Next(const std::string& dataset) override;
+  bool Eof(const std::string& dataset) override;
+  bool GetVariable(const std::string& name, TExprValue& value) override;
+  bool CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) override;
+  void BeforePrint(const TReportObject& object, TPreparedSketch* sketch) override;
+
+ private:
+  void FirstPosition();
+  void NextPosition();
+  void FirstSelItem();
+  void NextSelItem();
+  bool FirmVariable(const std::string& n, TExprValue& v) const;
+  bool OrderVariable(const std::string& n, TExprValue& v) const;
+  bool PositionVariable(const std::string& n, TExprValue& v) const;
+  bool SelectionVariable(const std::string& n, TExprValue& v);
+  bool MaterialVariable(const std::string& n, TExprValue& v) const;
+  bool ComplementVariable(const std::string& n, TExprValue& v) const;
+  bool ItemVariable(const std::string& n, TExprValue& v) const;
+  void InitMatList(bool selection, const std::string& key);
+
+  TkvfOrder* order_ = nullptr;
+  TkvfOrderSelection* selection_ = nullptr;
+  TReportTemplate* report_ = nullptr;
+  int posIndex_ = -1, selIndex_ = -1;
+  TkvfConstruction* position_ = nullptr;
+  TkvfOrderSelectionItem* selItem_ = nullptr;
+  std::unique_ptr<TkvfOrder> selOrder_;  // the order file of the current selection item
+  TkvfFurnComp* complement_ = nullptr;
+  int itemIndex_ = 0;
+  std::unique_ptr<TkvfMatList> matList_;
+  int matIndex_ = 0;
+};
+
+}  // namespace kvf
