@@ -52,6 +52,7 @@ int RunCalc(const std::vector<std::string>& args);
 int RunRegistry(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);
+int RunReport(const std::vector<std::string>& args);
 // kvf help [TOPIC]; an unknown topic is a usage error.
 int RunHelp(const std::vector<std::string>& args);
 

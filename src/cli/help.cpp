@@ -25,9 +25,10 @@ constexpr const char* kOverview =
     "  kvf registry list | add | open | refresh | delete | archive | clear   реестр заказов\n"
     "  kvf export tbm | vorne | xml ДОКУМЕНТ       заявки дистрибьюторам (текст, XML, FTP)\n"
     "  kvf settings list | get | set               настройки (KVFurniture.ini и Registry)\n"
+    "  kvf report pdf | eval ДОКУМЕНТ              отчеты по шаблонам в PDF, выражения шаблонов\n"
     "\n"
     "Справка по теме: kvf help ТЕМА (или kvf КОМАНДА --help). Темы: config, catalog, calc, order,\n"
-    "selection, sketch, registry, export, settings.\n"
+    "selection, sketch, registry, export, settings, report.\n"
     "Описание запроса расчета с примерами: docs/calc-request.md, примеры в data/requests/.\n"
     "\n"
     "Каталог: --catalog ПАПКА (папка с kvfcatalog.sqlite) или --config ИМЯ (без обоих — конфигурация\n"
@@ -143,6 +144,15 @@ const TTopic kTopics[] = {
      "шестнадцатеричном виде. Остальные строки файла не меняются. Логические значения — 1 или 0.\n"
      "Запущенная программа при выходе записывает свои значения поверх: меняйте настройки, когда\n"
      "она закрыта.\n"},
+    {"report",
+     "kvf report pdf ДОКУМЕНТ --template ФАЙЛ --out ФАЙЛ.pdf\n"
+     "kvf report eval ДОКУМЕНТ ТЕКСТ [--position ПОЗИЦИЯ]\n"
+     "\n"
+     "ДОКУМЕНТ — файл заказа (.kfo370) или выборки (.kfs370). pdf печатает документ по шаблону\n"
+     "(формат шаблона: docs/report-templates.md, пример: data/reports/spec_sample.xml) в файл PDF\n"
+     "со встроенными шрифтами. eval печатает ТЕКСТ, заменив каждое [выражение] его значением;\n"
+     "с --position наборы позиций стоят на этой позиции и ее первой створке.\n"
+     "Все с [--config ИМЯ] или --catalog ПАПКА.\n"},
     {"sketch",
      "kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png ФАЙЛ.png | --svg ФАЙЛ.svg [--size 800x600]\n"
      "           [--options overall,sides,inner]\n"

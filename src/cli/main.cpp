@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     if (args[0] == "registry") return kvf::cli::RunRegistry(rest);
     if (args[0] == "export") return kvf::cli::RunExport(rest);
     if (args[0] == "settings") return kvf::cli::RunSettings(rest);
+    if (args[0] == "report") return kvf::cli::RunReport(rest);
     throw kvf::cli::TUsageError("неизвестная команда: " + args[0]);
   } catch (const kvf::cli::TUsageError& e) {
     std::fprintf(stderr, "%s\nСправка: kvf help\n", e.what());

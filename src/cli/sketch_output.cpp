@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kFontHeight = 13;
 
+}  // namespace
+
 void EnsureGuiApplication() {
   if (QGuiApplication::instance()) return;
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -40,8 +42,6 @@ void EnsureGuiApplication() {
   static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
 }
-
-}  // namespace
 
 void ParseSketchSize(const std::string& text, TSketchRequest& request) {
   const size_t x = text.find('x');

@@ -15,6 +15,10 @@ struct TSketchRequest {
   TSizeGridOptions options = AllSizeGridOptions();
 };
 
+// The Qt application kvf draws with, on the offscreen platform unless another
+// is asked for; created once, on first use.
+void EnsureGuiApplication();
+
 // "800x600"; raises TUsageError.
 void ParseSketchSize(const std::string& text, TSketchRequest& request);
 // "overall,sides,inner" (or "none"); raises TUsageError.
