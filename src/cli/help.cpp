@@ -25,7 +25,7 @@ constexpr const char* kOverview =
     "  kvf registry list | add | open | refresh | delete | archive | clear   реестр заказов\n"
     "  kvf export tbm | vorne | xml ДОКУМЕНТ       заявки дистрибьюторам (текст, XML, FTP)\n"
     "  kvf settings list | get | set               настройки (KVFurniture.ini и Registry)\n"
-    "  kvf report pdf | eval ДОКУМЕНТ              отчеты по шаблонам в PDF, выражения шаблонов\n"
+    "  kvf report list | pdf | group | eval        отчеты по шаблонам в PDF, выражения шаблонов\n"
     "\n"
     "Справка по теме: kvf help ТЕМА (или kvf КОМАНДА --help). Темы: config, catalog, calc, order,\n"
     "selection, sketch, registry, export, settings, report.\n"
@@ -145,7 +145,9 @@ const TTopic kTopics[] = {
      "Запущенная программа при выходе записывает свои значения поверх: меняйте настройки, когда\n"
      "она закрыта.\n"},
     {"report",
-     "kvf report pdf ДОКУМЕНТ --template ФАЙЛ --out ФАЙЛ.pdf\n"
+     "kvf report list ДОКУМЕНТ [--all] [--json]       шаблоны группы документа (11 заказ, 12 выборка)\n"
+     "kvf report pdf ДОКУМЕНТ --template ИМЯ|ФАЙЛ --out ФАЙЛ.pdf\n"
+     "kvf report group ДОКУМЕНТ --out-dir ПАПКА       все отмеченные шаблоны, по PDF на каждый\n"
      "kvf report eval ДОКУМЕНТ ТЕКСТ [--position ПОЗИЦИЯ]\n"
      "\n"
      "ДОКУМЕНТ — файл заказа (.kfo370) или выборки (.kfs370). pdf печатает документ по шаблону\n"

@@ -1,5 +1,6 @@
 // kvf report: a document printed through a report template into a PDF file,
 // and texts with [expressions] evaluated by the report binding.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "orders/selection.h"
 #include "reports/binding.h"
 #include "reports/qt/qt_render.h"
+#include "reports/report_list.h"
 #include "reports/text_expansion.h"
 #include "sizing/sketch.h"
 
@@ -25,7 +27,8 @@ namespace kvf::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "kvf report pdf ДОКУМЕНТ --template ФАЙЛ --out ФАЙЛ.pdf | eval ДОКУМЕНТ ТЕКСТ [--position ПОЗИЦИЯ]\n"
+    "kvf report list ДОКУМЕНТ [--all] [--json] | pdf ДОКУМЕНТ --template ИМЯ|ФАЙЛ --out ФАЙЛ.pdf |\n"
+    "           group ДОКУМЕНТ --out-dir ПАПКА | eval ДОКУМЕНТ ТЕКСТ [--position ПОЗИЦИЯ]\n"
     "           [--config ИМЯ | --catalog ПАПКА]";
 
 // The document with its pricing context set while it is bound.
@@ -48,6 +51,28 @@ struct TBoundDocument {
       setup.CurrentCurrency = order->FCurrencyID;
     }
     binding.SetDocument(order.get(), selection.get());
+  }
+  int Group() const { return selection ? kSelectionReportGroup : kOrderReportGroup; }
+  // One template into one PDF file, the binding set and reset around it.
+  void WritePdfOf(const std::string& templateFile, const std::string& out) {
+    std::vector<std::string> warnings;
+    TReportTemplate tpl = LoadTemplate(templateFile, &warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
+    binding.SetDocument(order.get(), selection.get());
+    binding.AttachReport(&tpl);
+    binding.SketchRecorder = [](double w, double h, const TkvfConstruction* position) {
+      return std::make_shared<TSketchRecording>(RecordSketch(w, h, [position](TCanvas& canvas, int width, int height) {
+        DrawPositionSketch(canvas, 0, 0, width, height, position);
+      }));
+    };
+    const TQtMeasurer measurer;
+    try {
+      WritePdf(BuildReport(tpl, binding, measurer, Now()), out, tpl.title);
+    } catch (...) {
+      binding.ResetBinding();
+      throw;
+    }
+    binding.ResetBinding();
   }
   ~TBoundDocument() {
     binding.ResetBinding();
@@ -81,29 +106,82 @@ void LoadFirm(const TkvfConfig& config) {
   if (std::filesystem::exists(config.IniFileName, ec)) Setup().LoadIni(TIniFile(config.IniFileName));
 }
 
+// The report list of the configuration's report folder.
+TReportList ReportListOf(TOpenedCatalog& catalog, int group, bool all) {
+  if (catalog.config.ReportDir.empty())
+    throw TUsageError("список отчетов — в папке отчетов конфигурации: укажите --config ИМЯ");
+  catalog.dm->ConnectDatabase("KMDB_Report", catalog.config.ReportDir);
+  TReportList list;
+  list.ReportDir = catalog.config.ReportDir;
+  list.Load(group, all);
+  return list;
+}
+
 int Pdf(const TArgs& args) {
   args.ExpectPositional(2, 2, kUsage);
-  const auto templateFile = args.Value("template");
+  const auto templateArg = args.Value("template");
   const auto out = args.Value("out");
-  if (!templateFile || !out) throw TUsageError("kvf report pdf: нужны --template ФАЙЛ и --out ФАЙЛ.pdf");
+  if (!templateArg || !out) throw TUsageError("kvf report pdf: нужны --template ИМЯ|ФАЙЛ и --out ФАЙЛ.pdf");
   TOpenedCatalog catalog = OpenCatalog(args);
   Config() = catalog.config;
   LoadFirm(catalog.config);
-  std::vector<std::string> warnings;
-  TReportTemplate tpl = LoadTemplate(*templateFile, &warnings);
-  for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
   EnsureGuiApplication();
   TBoundDocument doc(args.Positional()[1], args);
-  doc.binding.AttachReport(&tpl);
-  doc.binding.SketchRecorder = [](double w, double h, const TkvfConstruction* position) {
-    return std::make_shared<TSketchRecording>(RecordSketch(w, h, [position](TCanvas& canvas, int width, int height) {
-      DrawPositionSketch(canvas, 0, 0, width, height, position);
-    }));
-  };
-  const TQtMeasurer measurer;
-  WritePdf(BuildReport(tpl, doc.binding, measurer, Now()), *out, tpl.title);
+  std::string templateFile = *templateArg;
+  std::error_code ec;
+  if (!std::filesystem::exists(templateFile, ec)) {  // a report name of the list
+    const TReportList list = ReportListOf(catalog, doc.Group(), true);
+    const auto row = std::find_if(list.Rows.begin(), list.Rows.end(),
+                                  [&](const TReportRow& r) { return SameTextI(r.name, *templateArg); });
+    if (row == list.Rows.end()) throw EKvfError(fmt::format("Нет ни файла, ни отчета с именем {}", *templateArg));
+    templateFile = list.TemplatePath(*row);
+  }
+  doc.WritePdfOf(templateFile, *out);
   std::printf("%s\n", out->c_str());
   return 0;
+}
+
+int List(const TArgs& args) {
+  args.ExpectPositional(2, 2, "kvf report list ДОКУМЕНТ [--all] [--json] [--config ИМЯ]");
+  TOpenedCatalog catalog = OpenCatalog(args);
+  const bool selection = std::filesystem::path(args.Positional()[1]).extension() == ".kfs370";
+  const TReportList list = ReportListOf(catalog, selection ? kSelectionReportGroup : kOrderReportGroup, args.Flag("all"));
+  if (args.Flag("json")) {
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const TReportRow& r : list.Rows)
+      rows.push_back({{"Name", r.name}, {"FileName", r.fileName}, {"Default", r.print ? 1 : 0}, {"Copies", r.copies}});
+    PrintJson(rows);
+    return 0;
+  }
+  for (const TReportRow& r : list.Rows)
+    std::printf("%s\t%s\t%d\t%d\n", r.name.c_str(), r.fileName.c_str(), r.print ? 1 : 0, r.copies);
+  return 0;
+}
+
+// "Печать группы": every marked template, one PDF each, named after its template file.
+int Group(const TArgs& args) {
+  args.ExpectPositional(2, 2, "kvf report group ДОКУМЕНТ --out-dir ПАПКА [--config ИМЯ]");
+  const auto outDir = args.Value("out-dir");
+  if (!outDir) throw TUsageError("kvf report group: нужна --out-dir ПАПКА");
+  TOpenedCatalog catalog = OpenCatalog(args);
+  Config() = catalog.config;
+  LoadFirm(catalog.config);
+  EnsureGuiApplication();
+  TBoundDocument doc(args.Positional()[1], args);
+  TReportList list = ReportListOf(catalog, doc.Group(), false);
+  std::filesystem::create_directories(*outDir);
+  bool failed = false;
+  list.PrintGroup([&](const std::string& templateFile, int) {
+    const std::string out = (std::filesystem::path(*outDir) / std::filesystem::path(templateFile).stem()).string() + ".pdf";
+    try {
+      doc.WritePdfOf(templateFile, out);
+    } catch (...) {
+      failed = true;
+      throw;
+    }
+    std::printf("%s\n", out.c_str());
+  });
+  return failed ? 1 : 0;
 }
 
 int Eval(const TArgs& args) {
@@ -141,10 +219,12 @@ int Eval(const TArgs& args) {
 }  // namespace
 
 int RunReport(const std::vector<std::string>& argv) {
-  const TArgs args(argv, {"config", "catalog", "template", "out", "position"}, {"no-convert"});
+  const TArgs args(argv, {"config", "catalog", "template", "out", "position", "out-dir"}, {"no-convert", "all", "json"});
   if (args.Positional().empty()) throw TUsageError(kUsage);
   const std::string& verb = args.Positional()[0];
   if (verb == "pdf") return Pdf(args);
+  if (verb == "list") return List(args);
+  if (verb == "group") return Group(args);
   if (verb == "eval") return Eval(args);
   throw TUsageError(kUsage);
 }

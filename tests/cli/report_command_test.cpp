@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "catalog/database.h"
+#include "catalog/schema.h"
+#include "catalog/schema_sql.h"
 #include "support/run_kvf.h"
 #include "support/temp_dir.h"
 
@@ -65,6 +68,44 @@ TEST_F(KvfReport, PdfOfTheSampleSpecification) {
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_NE(broken.err.find("window.json, строка 1"), std::string::npos) << broken.err;
   EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
+}
+
+TEST_F(KvfReport, TheListOfTheConfigurationAndGroupPrinting) {
+  const fs::path reports = dir_ / "reports";
+  ASSERT_EQ(Kvf({"config", "add", "T", "--catalog", Catalog(), "--server", (dir_ / "server").string(), "--report",
+                 reports.string()})
+                .exitCode,
+            0);
+  fs::create_directories(reports);
+  fs::copy_file(KVF_SOURCE_DIR "/data/reports/spec_sample.xml", reports / "spec.xml");
+  {
+    TDatabase db(reports / DatabaseFileOfAlias("KMDB_Report"), true);
+    CreateAliasTables(db, "KMDB_Report");
+    auto row = [&](const char* name, const char* file, int print, int copies, int group, int use) {
+      TStatement& s = db.Prepare("INSERT INTO " + QuoteIdent(TableDef("Report.db").sqlName) +
+                                 " (\"Name\", \"FileName\", \"Default\", \"Copies\", \"Group\", \"Use\") VALUES (?, ?, ?, ?, ?, ?)");
+      s.BindAll({std::string(name), std::string(file), int64_t(print), int64_t(copies), int64_t(group), int64_t(use)});
+      s.Step();
+    };
+    row("Спецификация", "%spec.xml", 1, 2, 11, 1);
+    row("Скрытый", "%spec.xml", 1, 1, 11, 0);
+    row("Нет файла", "%none.xml", 1, 1, 11, 1);
+    row("Выборка", "%sel.xml", 1, 1, 12, 1);
+  }
+  const auto list = Kvf({"report", "list", Order(), "--config", "T"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(list.out, "Спецификация\t%spec.xml\t1\t2\nНет файла\t%none.xml\t1\t1\n");
+  EXPECT_NE(Kvf({"report", "list", Order(), "--all", "--json", "--config", "T"}).out.find("\"Скрытый\""), std::string::npos);
+
+  const auto group = Kvf({"report", "group", Order(), "--out-dir", (dir_ / "out").string(), "--config", "T"});
+  EXPECT_EQ(group.exitCode, 0) << group.err;
+  EXPECT_EQ(group.out, (dir_ / "out" / "spec.pdf").string() + "\n");
+  EXPECT_NE(group.err.find("Невозможно найти файл отчета!"), std::string::npos) << "asked, and went on";
+
+  const auto byName = Kvf({"report", "pdf", Order(), "--template", "спецификация", "--out", (dir_ / "n.pdf").string(),
+                           "--config", "T"});
+  EXPECT_EQ(byName.exitCode, 0) << byName.err;
+  EXPECT_TRUE(fs::exists(dir_ / "n.pdf"));
 }
 
 }  // namespace
