@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "reports/builder.h"
-#include "reports/qt/qt_render.h"
+#include "reports/ui/qt_render.h"
 
 namespace {
 

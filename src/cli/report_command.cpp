@@ -18,7 +18,7 @@
 #include "engine/order.h"
 #include "orders/selection.h"
 #include "reports/binding.h"
-#include "reports/qt/qt_render.h"
+#include "reports/ui/qt_render.h"
 #include "reports/report_list.h"
 #include "reports/text_expansion.h"
 #include "sizing/sketch.h"

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "reports/builder.h"
-#include "reports/qt/qt_render.h"
+#include "reports/ui/qt_render.h"
 #include "support/temp_dir.h"
 
 namespace kvf {
@@ -17,7 +17,7 @@ namespace {
 
 void App() {
   static int argc = 1;
-  static char name[] = "kvf_reports_qt_tests";
+  static char name[] = "kvf_reports_ui_tests";
   static char* argv[] = {name, nullptr};
   // Never destroyed: at exit the font database would go after what it needs.
   static QGuiApplication* app = [] {

@@ -1,4 +1,4 @@
-#include "reports/qt/qt_render.h"
+#include "reports/ui/qt_render.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
