@@ -113,9 +113,7 @@ BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond);
 
 void BM_OpenCatalogBrowser(benchmark::State& state) {
   App();
-  const fs::path dir = fs::temp_directory_path() / "kvf_bench_catalog";
-  fs::create_directories(dir);
-  if (!fs::exists(dir / "kvfcatalog.sqlite")) bench::WriteSyntheticCatalog(dir);
+  const fs::path& dir = kvf::bench::SharedSyntheticCatalogDir();
   TDM dm;
   dm.ConnectDatabase("KMDB_Catalog", dir);
   dm.OpenTables();

@@ -19,15 +19,7 @@ namespace fs = std::filesystem;
 using kvf::bench::ArticleCode;
 using kvf::bench::ElementCode;
 
-const fs::path& CatalogDir() {
-  static const fs::path dir = [] {
-    const fs::path d = fs::temp_directory_path() / "kvf_bench_catalog";
-    fs::create_directories(d);
-    if (!fs::exists(d / "kvfcatalog.sqlite")) kvf::bench::WriteSyntheticCatalog(d);
-    return d;
-  }();
-  return dir;
-}
+const fs::path& CatalogDir() { return kvf::bench::SharedSyntheticCatalogDir(); }
 
 void BM_OpenAllTables(benchmark::State& state) {
   const fs::path dir = CatalogDir();
@@ -39,15 +31,7 @@ void BM_OpenAllTables(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAllTables)->Unit(benchmark::kMillisecond);
 
-struct TOpenCatalog {
-  kvf::TDM dm;
-  TOpenCatalog() {
-    dm.ConnectDatabase("KMDB_Catalog", CatalogDir());
-    dm.OpenTables();
-    kvf::SetDM(&dm);
-  }
-  ~TOpenCatalog() { kvf::SetDM(nullptr); }
-};
+using TOpenCatalog = kvf::bench::TOpenSyntheticCatalog;
 
 void BM_ExactKeySearch(benchmark::State& state) {
   TOpenCatalog open;

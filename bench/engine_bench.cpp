@@ -70,9 +70,7 @@ void BM_SetFittingsDemoCatalog(benchmark::State& state) {
 BENCHMARK(BM_SetFittingsDemoCatalog)->Unit(benchmark::kMicrosecond);
 
 void BM_SetFittingsLargeCatalog(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "kvf_bench_catalog";
-  fs::create_directories(dir);
-  if (!fs::exists(dir / "kvfcatalog.sqlite")) kvf::bench::WriteSyntheticCatalog(dir);
+  const fs::path& dir = kvf::bench::SharedSyntheticCatalogDir();
   TCatalogRun run(dir);
   kvf::TkvfFittingsChoice c = WhiteTurnTiltChoice();
   c.sash1.FComplect = kvf::bench::ComplectCode(17);

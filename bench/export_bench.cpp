@@ -15,15 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& CatalogDir() {
-  static const fs::path dir = [] {
-    const fs::path d = fs::temp_directory_path() / "kvf_bench_catalog";
-    fs::create_directories(d);
-    if (!fs::exists(d / "kvfcatalog.sqlite")) kvf::bench::WriteSyntheticCatalog(d);
-    return d;
-  }();
-  return dir;
-}
+const fs::path& CatalogDir() { return kvf::bench::SharedSyntheticCatalogDir(); }
 
 // Replaces the file of the previous round without a word.
 class TQuietYes : public kvf::TConsoleUserInterface {
@@ -32,15 +24,7 @@ class TQuietYes : public kvf::TConsoleUserInterface {
   bool AskConfirm(const std::string&, bool) override { return true; }
 };
 
-struct TOpenCatalog {
-  kvf::TDM dm;
-  TOpenCatalog() {
-    dm.ConnectDatabase("KMDB_Catalog", CatalogDir());
-    dm.OpenTables();
-    kvf::SetDM(&dm);
-  }
-  ~TOpenCatalog() { kvf::SetDM(nullptr); }
-};
+using TOpenCatalog = kvf::bench::TOpenSyntheticCatalog;
 
 // 10 000 lines of different articles, in the order a selection merges them.
 kvf::TkvfMatList Lines() {

@@ -83,9 +83,7 @@ const fs::path& DemoDir() {
 }
 
 void BM_MainComplectListLargeCatalog(benchmark::State& state) {
-  const fs::path dir = fs::temp_directory_path() / "kvf_bench_catalog";
-  fs::create_directories(dir);
-  if (!fs::exists(dir / "kvfcatalog.sqlite")) bench::WriteSyntheticCatalog(dir);
+  const fs::path& dir = kvf::bench::SharedSyntheticCatalogDir();
   TRun run(dir);
   auto position = run.Position(0, 700, 1400);
   TListContext context;  // the synthetic complects are common ones (CommonGrp 0) of every material

@@ -79,4 +79,14 @@ void WriteSyntheticCatalog(const std::filesystem::path& dir, const TSyntheticSiz
   });
 }
 
+const std::filesystem::path& SharedSyntheticCatalogDir() {
+  static const std::filesystem::path dir = [] {
+    const std::filesystem::path d = std::filesystem::temp_directory_path() / "kvf_bench_catalog";
+    std::filesystem::create_directories(d);
+    if (!std::filesystem::exists(d / "kvfcatalog.sqlite")) WriteSyntheticCatalog(d);
+    return d;
+  }();
+  return dir;
+}
+
 }  // namespace kvf::bench

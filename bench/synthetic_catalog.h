@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "catalog/dm.h"
+
 namespace kvf::bench {
 
 struct TSyntheticSize {
@@ -16,6 +18,21 @@ struct TSyntheticSize {
 
 // Writes DIR/kvfcatalog.sqlite (replacing one that exists).
 void WriteSyntheticCatalog(const std::filesystem::path& dir, const TSyntheticSize& size = {});
+
+// The synthetic catalog the benchmarks share, in the system's temporary folder
+// (written by the first benchmark that needs it, then reused).
+const std::filesystem::path& SharedSyntheticCatalogDir();
+
+// A data module on the shared synthetic catalog with its tables open, installed as DM().
+struct TOpenSyntheticCatalog {
+  TDM dm;
+  TOpenSyntheticCatalog() {
+    dm.ConnectDatabase("KMDB_Catalog", SharedSyntheticCatalogDir());
+    dm.OpenTables();
+    SetDM(&dm);
+  }
+  ~TOpenSyntheticCatalog() { SetDM(nullptr); }
+};
 
 // Element and article codes of the synthetic catalog.
 std::string ElementCode(int i);

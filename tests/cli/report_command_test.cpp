@@ -9,6 +9,7 @@
 #include "catalog/schema.h"
 #include "catalog/schema_sql.h"
 #include "support/run_kvf.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace kvf {
@@ -49,19 +50,10 @@ TEST_F(KvfReport, PdfOfTheSampleSpecification) {
                       "--catalog", Catalog()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, pdf + "\n");
-  const test::TRunResult text = [&] {
-    test::TRunResult t;
-    if (FILE* p = ::popen(("pdftotext -layout " + pdf + " -").c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) t.out.append(buf, n);
-      ::pclose(p);
-    }
-    return t;
-  }();
+  const std::string text = test::ShellOutput("pdftotext -layout " + pdf + " -");
   for (const char* expected : {"Спецификация фурнитуры заказа ДЕМО-1", "Позиция 001: Окно: Комплект стандартный",
                                "Створка 700 x 1400 мм", "Одна тысяча двести тридцать четыре рубля /50", "Стр. 1 из 1"})
-    EXPECT_NE(text.out.find(expected), std::string::npos) << expected << "\n" << text.out;
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
   const auto broken = Kvf({"report", "pdf", Order(), "--template", KVF_SOURCE_DIR "/data/requests/window.json", "--out",
                            (dir_ / "x.pdf").string(), "--catalog", Catalog()});

@@ -10,6 +10,7 @@
 
 #include "reports/builder.h"
 #include "reports/ui/qt_render.h"
+#include "support/shell.h"
 #include "support/temp_dir.h"
 
 namespace kvf {
@@ -25,17 +26,6 @@ void App() {
     return new QGuiApplication(argc, argv);
   }();
   (void)app;
-}
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
 }
 
 class TRowsHost : public TReportHost {
@@ -102,14 +92,14 @@ TEST(ReportPdf, PagesOfTheRightSizeWithReadableCyrillicText) {
     std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "report_sample.pdf",
                                std::filesystem::copy_options::overwrite_existing);
 
-  const std::string info = Shell("pdfinfo " + pdf);
+  const std::string info = test::ShellOutput("pdfinfo " + pdf);
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   EXPECT_NE(info.find("pts (A4)"), std::string::npos) << info;
-  const std::string text = Shell("pdftotext -layout " + pdf + " -");
+  const std::string text = test::ShellOutput("pdftotext -layout " + pdf + " -");
   EXPECT_NE(text.find("Строка 1: Ножницы размер 2 (610-809 мм) левые"), std::string::npos) << text;
   EXPECT_NE(text.find("Итого 1 234,50 руб."), std::string::npos) << text;
   EXPECT_NE(text.find("ЭСКИЗ ИЗДЕЛИЯ"), std::string::npos) << "an unattached sketch shows its placeholder";
-  const std::string fonts = Shell("pdffonts " + pdf);
+  const std::string fonts = test::ShellOutput("pdffonts " + pdf);
   EXPECT_NE(fonts.find("DejaVuSans"), std::string::npos) << fonts;
   // every font embedded: the "emb" column says yes on each font's line
   const size_t emb = fonts.find("emb") - fonts.rfind('\n', fonts.find("emb")) - 1;
