@@ -19,6 +19,7 @@
 #include "orders/selection.h"
 #include "reports/binding.h"
 #include "reports/ui/qt_render.h"
+#include "reports/ui/report_run.h"
 #include "reports/report_list.h"
 #include "reports/text_expansion.h"
 #include "sizing/sketch.h"
@@ -28,7 +29,8 @@ namespace {
 
 constexpr const char* kUsage =
     "kvf report list ДОКУМЕНТ [--all] [--json] | pdf ДОКУМЕНТ --template ИМЯ|ФАЙЛ --out ФАЙЛ.pdf |\n"
-    "           group ДОКУМЕНТ --out-dir ПАПКА | eval ДОКУМЕНТ ТЕКСТ [--position ПОЗИЦИЯ]\n"
+    "           group ДОКУМЕНТ --out-dir ПАПКА | eval ДОКУМЕНТ ТЕКСТ [--position ПОЗИЦИЯ] |\n"
+    "           add ИМЯ ФАЙЛ --group 11|12 [--print] [--copies N] [--hidden]\n"
     "           [--config ИМЯ | --catalog ПАПКА]";
 
 // The document with its pricing context set while it is bound.
@@ -58,21 +60,7 @@ struct TBoundDocument {
     std::vector<std::string> warnings;
     TReportTemplate tpl = LoadTemplate(templateFile, &warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
-    binding.SetDocument(order.get(), selection.get());
-    binding.AttachReport(&tpl);
-    binding.SketchRecorder = [](double w, double h, const TkvfConstruction* position) {
-      return std::make_shared<TSketchRecording>(RecordSketch(w, h, [position](TCanvas& canvas, int width, int height) {
-        DrawPositionSketch(canvas, 0, 0, width, height, position);
-      }));
-    };
-    const TQtMeasurer measurer;
-    try {
-      WritePdf(BuildReport(tpl, binding, measurer, Now()), out, tpl.title);
-    } catch (...) {
-      binding.ResetBinding();
-      throw;
-    }
-    binding.ResetBinding();
+    WritePdf(BuildBoundReport(binding, order.get(), selection.get(), tpl), out, tpl.title);
   }
   ~TBoundDocument() {
     binding.ResetBinding();
@@ -184,6 +172,32 @@ int Group(const TArgs& args) {
   return failed ? 1 : 0;
 }
 
+// A template entered in the report list of the configuration ("%name" lies
+// in the report folder); the file must be there and parse.
+int Add(const TArgs& args) {
+  args.ExpectPositional(3, 3, "kvf report add ИМЯ ФАЙЛ --group 11|12 [--print] [--copies N] [--hidden] [--config ИМЯ]");
+  const auto group = args.Value("group");
+  if (!group || (*group != "11" && *group != "12")) throw TUsageError("kvf report add: нужна --group 11 (заказы) или 12 (подборки)");
+  int copies = 1;
+  if (const auto c = args.Value("copies")) {
+    copies = StrToIntOrZero(*c);
+    if (copies < 1 || copies > 99) throw TUsageError("kvf report add: --copies от 1 до 99");
+  }
+  TOpenedCatalog catalog = OpenCatalog(args);
+  if (catalog.config.ReportDir.empty())
+    throw TUsageError("список отчетов — в папке отчетов конфигурации: укажите --config ИМЯ");
+  TReportList list;
+  list.ReportDir = catalog.config.ReportDir;
+  const TReportRow row{args.Positional()[1], args.Positional()[2], args.Flag("print"), copies};
+  const std::string path = list.TemplatePath(row);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) throw EKvfError(fmt::format("Невозможно найти файл отчета!\r\nФайл: {}.", path));
+  LoadTemplate(path);  // a template that does not parse is not entered
+  catalog.dm->ConnectDatabase("KMDB_Report", catalog.config.ReportDir);
+  TReportList::AddTemplate(row, StrToIntOrZero(*group), !args.Flag("hidden"));
+  return 0;
+}
+
 int Eval(const TArgs& args) {
   args.ExpectPositional(3, 3, kUsage);
   TOpenedCatalog catalog = OpenCatalog(args);
@@ -219,13 +233,15 @@ int Eval(const TArgs& args) {
 }  // namespace
 
 int RunReport(const std::vector<std::string>& argv) {
-  const TArgs args(argv, {"config", "catalog", "template", "out", "position", "out-dir"}, {"no-convert", "all", "json"});
+  const TArgs args(argv, {"config", "catalog", "template", "out", "position", "out-dir", "group", "copies"},
+                   {"no-convert", "all", "json", "print", "hidden"});
   if (args.Positional().empty()) throw TUsageError(kUsage);
   const std::string& verb = args.Positional()[0];
   if (verb == "pdf") return Pdf(args);
   if (verb == "list") return List(args);
   if (verb == "group") return Group(args);
   if (verb == "eval") return Eval(args);
+  if (verb == "add") return Add(args);
   throw TUsageError(kUsage);
 }
 

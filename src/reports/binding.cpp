@@ -1,6 +1,7 @@
 #include "reports/binding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -19,6 +20,16 @@
 
 namespace kvf {
 namespace {
+
+// A single-precision value as the decimal it was entered as (0.89f is
+// 0.889999985... as a double and would print so).
+double FloatDecimal(float f) {
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+  double d = 0;
+  std::from_chars(buf, end, d);
+  return d;
+}
 
 std::string Joined(const std::vector<std::string>& lines, const char* separator) {
   std::string text;
@@ -222,7 +233,7 @@ bool TDM_Report::OrderVariable(const std::string& n, TExprValue& v) const {
   else if (n == "_ORDER_PRICEGROUPNO") v = o.FPriceGroupNo;
   else if (n == "_ORDER_GETTOTALNDS") v = o.FTotalNDS;
   else if (n == "_ORDER_SHOWINCLUDENDS") v = o.FShowIncludingNDS;
-  else if (n == "_ORDER_NDSTAX") v = static_cast<double>(o.FNDSTax);
+  else if (n == "_ORDER_NDSTAX") v = FloatDecimal(o.FNDSTax);
   else if (n == "_ORDER_CURRENCY") v = GetCurrencyName(o.FCurrencyID);
   else return false;
   return true;
@@ -250,7 +261,7 @@ bool TDM_Report::SelectionVariable(const std::string& n, TExprValue& v) {
   else if (n == "_SEL_NOTE") v = Joined(s.FNote, "\n");
   else if (n == "_SEL_ORDERLIST") v = s.GetOrderList();
   else if (n == "_SEL_PRICEGROUPNO") v = s.FPriceGroupNo;
-  else if (n == "_SEL_NDSTAX") v = static_cast<double>(s.FNDSTax);
+  else if (n == "_SEL_NDSTAX") v = FloatDecimal(s.FNDSTax);
   else if (n == "_SEL_CURRENCY") v = GetCurrencyName(s.FCurrencyID);
   else return false;
   return true;
@@ -267,7 +278,7 @@ bool TDM_Report::MaterialVariable(const std::string& n, TExprValue& v) const {
   else if (n == "_OMS_PRODARTICLE3") v = CatalogField(line.FArticle, "ProdArticle3");
   else if (n == "_OMS_NAME") v = GetArticleName(line.FArticle, false);  // an article the catalog lacks is an error
   else if (n == "_OMS_UNIT") v = GetArticleUnit(line.FArticle);
-  else if (n == "_OMS_NUMBER") v = static_cast<double>(line.FNumber);
+  else if (n == "_OMS_NUMBER") v = FloatDecimal(line.FNumber);
   else if (n == "_OMS_PRICE") v = line.FPrice.ToDouble();
   else if (n == "_OMS_COST") v = line.FCost.ToDouble();
   else return false;
@@ -312,7 +323,7 @@ bool TDM_Report::ItemVariable(const std::string& n, TExprValue& v) const {
   else if (n == "_FCIS_SIDENO") v = item.FSideNo;
   else if (n == "_FCIS_PARENTCOMPLECT") v = item.FParentComplect;
   else if (n == "_FCIS_PARENTCOMPLECT_NAME") v = GetComplectName(item.FParentComplect);
-  else if (n == "_FCIS_LENGTH") v = static_cast<double>(item.FLength);
+  else if (n == "_FCIS_LENGTH") v = FloatDecimal(item.FLength);
   else if (n == "_FCIS_COUNT") v = item.FCount;
   else if (n == "_FCIS_HISTORY") v = item.FHistory;
   else if (n == "_FCIS_COMMENT") v = item.FComment;
@@ -417,12 +428,16 @@ bool TDM_Report::CallFunction(const std::string& name, const std::vector<TExprAr
     return true;
   }
   if (n == "_GETFURNITEM_FIELDBYID") {
-    // The element of that identifier (the open question of which row is settled so).
+    // The element of that identifier, or else the element the catalog's
+    // article table assigns the article to (the element a workshop knows it by).
     const std::string id = Eval(args, 0), field = Eval(args, 1);
     value = std::string("???");
     TTable& items = DM().T_FrnItem;
-    if (!id.empty() && !field.empty() && LocateArticle(id) && items.HasField(field) && items.Locate({"ID"}, {id}))
-      value = FromField(items.Value(field));
+    if (id.empty() || field.empty() || !LocateArticle(id) || !items.HasField(field)) return true;
+    bool found = items.Locate({"ID"}, {id});
+    if (!found && DM().T_FrnArt.Locate({"CatalogID"}, {id}))
+      found = items.Locate({"ID"}, {DM().T_FrnArt.AsString("ID")});
+    if (found) value = FromField(items.Value(field));
     return true;
   }
   return false;

@@ -76,7 +76,7 @@ class TBuilder : public TExprHost {
     return true;
   }
   bool CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) override {
-    return Aggregate(name, args, value) || host_.CallFunction(name, args, value);
+    return Aggregate(name, args, value) || Iif(name, args, value) || host_.CallFunction(name, args, value);
   }
 
  private:
@@ -320,6 +320,14 @@ class TBuilder : public TExprHost {
     return true;
   }
 
+  // IIF(condition, then, else): only the chosen branch is evaluated.
+  static bool Iif(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) {
+    if (AnsiUpper(name) != "IIF") return false;
+    if (args.size() != 3) throw EKvfError("IIF: нужно три аргумента (условие, значение \"да\", значение \"нет\")");
+    value = args[0].Value().AsBool() ? args[1].Value() : args[2].Value();
+    return true;
+  }
+
   bool Visible(const TReportBand& band) {
     if (band.visibleIf.empty()) return true;
     std::string expr = band.visibleIf;
@@ -385,7 +393,7 @@ class TBuilder : public TExprHost {
         case TObjectKind::Text: {
           TPreparedText t;
           t.x = o.x, t.y = o.y, t.width = o.width, t.height = o.height;
-          t.lines = BreakLines(Expand(band, o), o.width, o.wordWrap, o.font, m_);
+          t.lines = BreakLines(Expand(band, o), o.width - 2 * TextPadding(o.frame), o.wordWrap, o.font, m_);
           t.lineHeight = m_.LineHeight(o.font);
           t.font = o.font, t.hAlign = o.hAlign, t.vAlign = o.vAlign, t.frame = o.frame, t.fill = o.fill;
           if (o.stretch) grow[i] = std::max(0.0, t.lineHeight * static_cast<double>(t.lines.size()) - o.height);
@@ -428,6 +436,9 @@ class TBuilder : public TExprHost {
       std::visit([&](const auto& item) { bottom = std::max(bottom, item.y + item.height); }, laid.items[i]);
     }
     laid.height = band.stretch ? bottom : band.height;
+    for (size_t i = 0; i < band.objects.size(); ++i)
+      if (band.objects[i].stretchToBand)
+        std::visit([&](auto& item) { item.height = std::max(item.height, laid.height - item.y); }, laid.items[i]);
     return laid;
   }
 

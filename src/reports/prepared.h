@@ -11,6 +11,13 @@
 
 namespace kvf {
 
+// A framed text keeps this much room between its frame and its letters, left
+// and right (mm).
+inline constexpr double kFramedTextPadding = 0.6;
+inline double TextPadding(const TFrameSides& f) {
+  return f.left || f.top || f.right || f.bottom ? kFramedTextPadding : 0.0;
+}
+
 struct TPreparedText {
   double x = 0, y = 0, width = 0, height = 0;
   std::vector<std::string> lines;

@@ -5,6 +5,8 @@
 
 #include "catalog/dm.h"
 #include "catalog/query.h"
+#include "catalog/schema.h"
+#include "catalog/database.h"
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/text_utils.h"
@@ -19,6 +21,23 @@ std::vector<std::string> TReportList::QueryLines(int group, bool showAll) {
     lines.push_back("USE = 1");
   }
   return lines;
+}
+
+void TReportList::AddTemplate(const TReportRow& row, int group, bool use) {
+  TDatabase* db = DM().DB_Report();
+  if (!db) throw EKvfError("База отчетов не подключена");
+  const std::string table = QuoteIdent(TableDef("Report.db").sqlName);
+  TDatabase::TTransaction tx(*db);
+  TStatement& del = db->Prepare("DELETE FROM " + table + " WHERE \"Name\" = ? AND \"Group\" = ?");
+  del.BindAll({row.name, int64_t(group)});
+  del.Step();
+  TStatement& ins = db->Prepare("INSERT INTO " + table +
+                                " (\"Name\", \"FileName\", \"Default\", \"Copies\", \"Group\", \"SubGroup\", \"Use\")"
+                                " VALUES (?, ?, ?, ?, ?, 0, ?)");
+  ins.BindAll({row.name, row.fileName, int64_t(row.print ? 1 : 0), int64_t(row.copies), int64_t(group),
+               int64_t(use ? 1 : 0)});
+  ins.Step();
+  tx.Commit();
 }
 
 void TReportList::Load(int group, bool showAll) {

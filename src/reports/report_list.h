@@ -21,6 +21,10 @@ struct TReportRow {
 
 class TReportList {
  public:
+  // Adds a template to the report database of DM() (a row of the same name
+  // and group is replaced). `use` false keeps it for "Показать все" only.
+  static void AddTemplate(const TReportRow& row, int group, bool use);
+
   // The query's lines for a group, with or without "Показать все".
   static std::vector<std::string> QueryLines(int group, bool showAll);
 

@@ -162,6 +162,7 @@ TReportObject ReadObject(pugi::xml_node node, std::string_view xml, const std::s
   r.Enum("valign", kVAlignNames, o.vAlign);
   r.Bool("wrap", o.wordWrap);
   r.Bool("stretch", o.stretch);
+  r.Bool("stretchToBand", o.stretchToBand);
   ReadFrame(r, o.frame);
   r.Color("fill", o.fill);
   r.Number("lineWidth", o.lineWidth, 0, 20);
@@ -243,6 +244,7 @@ void WriteObject(pugi::xml_node band, const TReportObject& o) {
   if (o.vAlign != d.vAlign) Put(n, "valign", kVAlignNames[static_cast<int>(o.vAlign)]);
   PutBool(n, "wrap", o.wordWrap, d.wordWrap);
   PutBool(n, "stretch", o.stretch, d.stretch);
+  PutBool(n, "stretchToBand", o.stretchToBand, d.stretchToBand);
   std::string sides;
   if (o.frame.left) sides += 'l';
   if (o.frame.top) sides += 't';

@@ -52,6 +52,7 @@ struct TReportObject {
   TVAlign vAlign = TVAlign::Top;
   bool wordWrap = true;
   bool stretch = false;          // grows with its text and pushes what lies below
+  bool stretchToBand = false;    // reaches down to the bottom of its grown band (one height for a table row)
   TFrameSides frame;
   int64_t fill = -1;             // 0xRRGGBB, -1 transparent
   double lineWidth = 0.2;        // Line and Rectangle, mm

@@ -160,6 +160,9 @@ TEST_F(BindingTest, UserFunctions) {
       {"_GETCATALOG_FIELDBYID('KV-G043062-177-15', 'NoField')", "???"},
       {"_GETSYSPROP_FIELDLISTBYID('21;22;21', 'GroupName', ';')", "Класс защиты"},
       {"_GETSYSPROP_FIELDLISTBYID('21;22', 'ValueName', ', ')", "Стандарт, RC1"},
+      {"_GETFURNITEM_FIELDBYID('KV-G043062-177-15', 'Name')", "Основной запор с редуктором (FHH)"},
+      {"_GETFURNITEM_FIELDBYID('KV-G043062-177-15', 'NoField')", "???"},
+      {"_GETFURNITEM_FIELDBYID('E-GEAR', 'Name')", "???"},  // an element, not an article
       {"_MONEYBYWORD_RUS(1234.5)", "Одна тысяча двести тридцать четыре рубля /50"},
       {"_order_no + _POS_ORDERNO_X", ""},
   };

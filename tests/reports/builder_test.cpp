@@ -141,6 +141,7 @@ TEST(ReportBuilder, StretchingTextPushesWhatIsBelowAndGrowsItsBand) {
   memo.stretch = true;
   TReportBand band = Band(TBandKind::MasterData, 10, {memo, Text("ниже", 5), Text("рядом", 0, 4, 50)}, "B", "M");
   band.objects[2].x = 30;
+  band.objects[2].stretchToBand = true;
   band.stretch = true;
   t.bands = {band, Band(TBandKind::ReportSummary, 5, {Text("после")})};
   TFakeHost host;
@@ -153,6 +154,7 @@ TEST(ReportBuilder, StretchingTextPushesWhatIsBelowAndGrowsItsBand) {
   EXPECT_DOUBLE_EQ(grown.height, 12);
   EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[1]).y, 10 + 5 + 8) << "below the memo: pushed by its growth";
   EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[2]).y, 10) << "beside it: stays";
+  EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[2]).height, 17) << "and reaches down to the grown band's bottom";
   EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[3]).y, 10 + 17) << "the band grew to its lowest object";
 }
 
@@ -243,6 +245,20 @@ TEST(ReportBuilder, ARowWithAPageBreakAfterItCountsOnItsOwnPage) {
   for (const TLine& l : Lines(BuildReport(t, host, m))) texts.push_back(std::to_string(l.page) + " " + l.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"1 строка 1", "1 на странице 1", "2 строка 2", "2 на странице 1"}))
       << "no empty page after the last row";
+}
+
+TEST(ReportBuilder, IifEvaluatesOnlyTheBranchItChoosesAndTakesTotals) {
+  TReportTemplate t = Page();
+  t.bands = {Band(TBandKind::MasterData, 5, {Text("[V]")}, "Rows", "M"),
+             Band(TBandKind::ReportSummary, 5,
+                  {Text("[IIF(SUM(V, Rows) > 2, 'много: ' + SUM(V, Rows), Nope)] [iif(1 = 2, Nope, 'нет')]")})};
+  TFakeHost host;
+  host.rows["M"] = [] { return 2; };
+  host.vars["V"] = [&] { return TExprValue(1.5); };
+  const TFixedMeasurer m;
+  const std::vector<TLine> lines = Lines(BuildReport(t, host, m));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2].text, "много: 3 нет");
 }
 
 TEST(ReportBuilder, AFailingExpressionNamesItsBandAndObject) {

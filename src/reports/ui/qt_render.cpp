@@ -66,8 +66,9 @@ void PaintText(QPainter& p, const TPreparedText& t, double k) {
   if (t.vAlign == TVAlign::Bottom) y += box.height() - textHeight;
   Qt::Alignment align = Qt::AlignVCenter;
   align |= t.hAlign == THAlign::Right ? Qt::AlignRight : t.hAlign == THAlign::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+  const double pad = TextPadding(t.frame) * k;
   for (const std::string& line : t.lines) {
-    DrawLine(p, QRectF(box.left(), y, box.width(), lineHeight), align, Q(line), t.font, k);
+    DrawLine(p, QRectF(box.left() + pad, y, box.width() - 2 * pad, lineHeight), align, Q(line), t.font, k);
     y += lineHeight;
   }
   p.restore();

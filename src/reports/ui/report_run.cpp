@@ -1,0 +1,35 @@
+#include "reports/ui/report_run.h"
+
+#include "core/datetime.h"
+#include "reports/ui/qt_render.h"
+#include "sizing/sketch.h"
+
+namespace kvf {
+
+TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
+                                 TReportTemplate& tpl) {
+  binding.SetDocument(order, selection);
+  binding.AttachReport(&tpl);
+  binding.SketchRecorder = [](double w, double h, const TkvfConstruction* position) {
+    return std::make_shared<TSketchRecording>(RecordSketch(w, h, [position](TCanvas& canvas, int width, int height) {
+      DrawPositionSketch(canvas, 0, 0, width, height, position);
+    }));
+  };
+  struct TReset {
+    TDM_Report& b;
+    ~TReset() {
+      b.AttachReport(nullptr);
+      b.ResetBinding();
+    }
+  } reset{binding};
+  const TQtMeasurer measurer;
+  return BuildReport(tpl, binding, measurer, Now());
+}
+
+TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
+                                 const std::string& templateFile, std::vector<std::string>* warnings) {
+  TReportTemplate tpl = LoadTemplate(templateFile, warnings);
+  return BuildBoundReport(binding, order, selection, tpl);
+}
+
+}  // namespace kvf
