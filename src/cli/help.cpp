@@ -149,11 +149,14 @@ const TTopic kTopics[] = {
      "kvf report pdf ДОКУМЕНТ --template ИМЯ|ФАЙЛ --out ФАЙЛ.pdf\n"
      "kvf report group ДОКУМЕНТ --out-dir ПАПКА       все отмеченные шаблоны, по PDF на каждый\n"
      "kvf report eval ДОКУМЕНТ ТЕКСТ [--position ПОЗИЦИЯ]\n"
+     "kvf report add ИМЯ ФАЙЛ --group 11|12 [--print] [--copies N] [--hidden]\n"
+     "                                                 шаблон в список отчетов конфигурации\n"
      "\n"
      "ДОКУМЕНТ — файл заказа (.kfo370) или выборки (.kfs370). pdf печатает документ по шаблону\n"
-     "(формат шаблона: docs/report-templates.md, пример: data/reports/spec_sample.xml) в файл PDF\n"
+     "(формат шаблона: docs/report-templates.md, примеры: data/reports) в файл PDF\n"
      "со встроенными шрифтами. eval печатает ТЕКСТ, заменив каждое [выражение] его значением;\n"
-     "с --position наборы позиций стоят на этой позиции и ее первой створке.\n"
+     "с --position наборы позиций стоят на этой позиции и ее первой створке. add вносит шаблон\n"
+     "(\"%имя.xml\" — в папке отчетов) в Report.db; --hidden — виден только с \"Показать все\".\n"
      "Все с [--config ИМЯ] или --catalog ПАПКА.\n"},
     {"sketch",
      "kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png ФАЙЛ.png | --svg ФАЙЛ.svg [--size 800x600]\n"

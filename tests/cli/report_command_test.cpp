@@ -22,38 +22,74 @@ class KvfReport : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(Kvf({"catalog", "build", KVF_SOURCE_DIR "/data/catalog", Catalog()}).exitCode, 0);
     fs::copy_file(KVF_SOURCE_DIR "/data/demo/KVFurniture.ini", dir_ / "cat" / "KVFurniture.ini");
-    const auto calc = Kvf({"calc", KVF_SOURCE_DIR "/data/requests/window.json", "--catalog", Catalog(), "--out", Order()});
+    fs::copy_file(KVF_SOURCE_DIR "/data/demo/logo.png", dir_ / "cat" / "logo.png");
+    const auto calc =
+        Kvf({"calc", KVF_SOURCE_DIR "/data/requests/demo_order.json", "--catalog", Catalog(), "--out", Order()});
     ASSERT_EQ(calc.exitCode, 0) << calc.err;
   }
   test::TRunResult Kvf(std::vector<std::string> args) { return test::RunKvf(args, {{"XDG_CONFIG_HOME", dir_.str()}}); }
   std::string Catalog() const { return (dir_ / "cat").string(); }
   std::string Order() const { return (dir_ / "o.kfo370").string(); }
+  // The text of a PDF as pdftotext lays it out.
+  static std::string PdfText(const fs::path& pdf) { return test::ShellOutput("pdftotext -layout " + pdf.string() + " -"); }
   test::TTempDir dir_;
 };
 
 TEST_F(KvfReport, EvalReadsTheBindingStandingOnAPosition) {
   const auto r = Kvf({"report", "eval", Order(),
                       "[_order_no] / [_POS_NAME] / [_CFCS_FALZSIZE_WIDTH]x[_CFCS_FALZSIZE_HEIGHT] / [_KVF_FIRMNAME]",
-                      "--position", "1", "--catalog", Catalog()});
+                      "--position", "2", "--catalog", Catalog()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "ДЕМО-1 / Окно: Комплект стандартный / 700x1400 / ООО «Демо-Окна»\n");
+  EXPECT_EQ(r.out, "ДЕМО-10 / Окно в гостиную, штульповое / 700x1600 / ООО «Демо-Окна»\n");
   const auto unknown = Kvf({"report", "eval", Order(), "[_NOPE]", "--catalog", Catalog()});
   EXPECT_EQ(unknown.exitCode, 1);
   EXPECT_NE(unknown.err.find("_NOPE"), std::string::npos);
   EXPECT_EQ(Kvf({"report", "eval", Order(), "x", "--position", "9", "--catalog", Catalog()}).exitCode, 1);
 }
 
-TEST_F(KvfReport, PdfOfTheSampleSpecification) {
+// Each order template of data/reports printed for the demo order: what the
+// customer, the workshop and purchasing read on them.
+TEST_F(KvfReport, TheDemoOrderTemplatesPrintTheirTotalsAndWords) {
   if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
-  const std::string pdf = (dir_ / "spec.pdf").string();
-  const auto r = Kvf({"report", "pdf", Order(), "--template", KVF_SOURCE_DIR "/data/reports/spec_sample.xml", "--out", pdf,
-                      "--catalog", Catalog()});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, pdf + "\n");
-  const std::string text = test::ShellOutput("pdftotext -layout " + pdf + " -");
-  for (const char* expected : {"Спецификация фурнитуры заказа ДЕМО-1", "Позиция 001: Окно: Комплект стандартный",
-                               "Створка 700 x 1400 мм", "Одна тысяча двести тридцать четыре рубля /50", "Стр. 1 из 1"})
-    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  struct Case {
+    const char* templateFile;
+    std::vector<const char*> expected;
+  };
+  const Case cases[] = {
+      {"order_form.xml",
+       {"Бланк заказа № ДЕМО-10", "ООО «Демо-Окна»", "ИНН 7700000000", "Петров Иван Сергеевич", "001. Окно в кухню",
+        "Дверь, количество: 1 шт.", "Замок многозапорный", "0,89", "Итого:   66 268,60", "НДС 20%:   13 253,72",
+        "Всего к оплате:   79 522,32",
+        "Всего наименований 35 на сумму: Семьдесят девять тысяч пятьсот двадцать два рубля /32", "Стр. 2 из 2"}},
+      {"fittings_spec.xml",
+       {"Спецификация фурнитуры к заказу № ДЕМО-10", "Позиция 002. Окно в гостиную, штульповое",
+        "Створка 2: 700 × 1600 мм по фальцу", "ручка на высоте 620 мм", "Свойства: Класс защиты: Стандарт", "E-GEAR",
+        "Строк в створке: 23, штук: 29", "Позиций: 3, створок с фурнитурой: 4"}},
+      {"order_materials.xml",
+       {"Ведомость материалов заказа № ДЕМО-10", "PLM206225-35", "Итого по заказу:   66 268,60", "Всего:   79 522,32",
+        "Итого по странице:", "Стр. 1 из 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templateFile);
+    const fs::path pdf = dir_ / (std::string(c.templateFile) + ".pdf");
+    const auto r = Kvf({"report", "pdf", Order(), "--template", std::string(KVF_SOURCE_DIR "/data/reports/") + c.templateFile,
+                        "--out", pdf.string(), "--catalog", Catalog()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, pdf.string() + "\n");
+    std::string text = PdfText(pdf);
+    // the layout puts runs of blanks between columns: one blank is enough to compare
+    for (const char* e : c.expected) {
+      std::string squeezed;
+      for (char ch : text)
+        if (!(ch == ' ' && !squeezed.empty() && squeezed.back() == ' ')) squeezed += ch;
+      std::string want;
+      for (const char* p = e; *p; ++p)
+        if (!(*p == ' ' && !want.empty() && want.back() == ' ')) want += *p;
+      EXPECT_NE(squeezed.find(want), std::string::npos) << e << "\n" << text;
+    }
+  }
+  const std::string materials = PdfText(dir_ / "order_materials.xml.pdf");
+  EXPECT_LT(materials.find("Гарнитур нажимной"), materials.find("Штульповый запор")) << "sorted by name";
 
   const auto broken = Kvf({"report", "pdf", Order(), "--template", KVF_SOURCE_DIR "/data/requests/window.json", "--out",
                            (dir_ / "x.pdf").string(), "--catalog", Catalog()});
@@ -62,42 +98,53 @@ TEST_F(KvfReport, PdfOfTheSampleSpecification) {
   EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
 }
 
+// The demo templates entered in a configuration's report list with kvf report
+// add, listed per group, printed by group, and a selection printed with its own.
 TEST_F(KvfReport, TheListOfTheConfigurationAndGroupPrinting) {
-  const fs::path reports = dir_ / "reports";
-  ASSERT_EQ(Kvf({"config", "add", "T", "--catalog", Catalog(), "--server", (dir_ / "server").string(), "--report",
-                 reports.string()})
+  if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
+  const fs::path reports = dir_ / "reports", server = dir_ / "server";
+  ASSERT_EQ(Kvf({"config", "add", "T", "--catalog", Catalog(), "--server", server.string(), "--report", reports.string()})
                 .exitCode,
             0);
   fs::create_directories(reports);
-  fs::copy_file(KVF_SOURCE_DIR "/data/reports/spec_sample.xml", reports / "spec.xml");
-  {
-    TDatabase db(reports / DatabaseFileOfAlias("KMDB_Report"), true);
-    CreateAliasTables(db, "KMDB_Report");
-    auto row = [&](const char* name, const char* file, int print, int copies, int group, int use) {
-      TStatement& s = db.Prepare("INSERT INTO " + QuoteIdent(TableDef("Report.db").sqlName) +
-                                 " (\"Name\", \"FileName\", \"Default\", \"Copies\", \"Group\", \"Use\") VALUES (?, ?, ?, ?, ?, ?)");
-      s.BindAll({std::string(name), std::string(file), int64_t(print), int64_t(copies), int64_t(group), int64_t(use)});
-      s.Step();
-    };
-    row("Спецификация", "%spec.xml", 1, 2, 11, 1);
-    row("Скрытый", "%spec.xml", 1, 1, 11, 0);
-    row("Нет файла", "%none.xml", 1, 1, 11, 1);
-    row("Выборка", "%sel.xml", 1, 1, 12, 1);
-  }
+  for (const char* f : {"order_form.xml", "fittings_spec.xml", "selection_materials.xml"})
+    fs::copy_file(fs::path(KVF_SOURCE_DIR "/data/reports") / f, reports / f);
+  auto add = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"report", "add"});
+    args.insert(args.end(), {"--config", "T"});
+    return Kvf(args);
+  };
+  EXPECT_EQ(add({"Бланк заказа", "%order_form.xml", "--group", "11", "--print", "--copies", "2"}).exitCode, 0);
+  EXPECT_EQ(add({"Спецификация", "%fittings_spec.xml", "--group", "11"}).exitCode, 0);
+  EXPECT_EQ(add({"Скрытый", "%fittings_spec.xml", "--group", "11", "--print", "--hidden"}).exitCode, 0);
+  EXPECT_EQ(add({"Материалы подборки", "%selection_materials.xml", "--group", "12", "--print"}).exitCode, 0);
+  const auto missing = add({"Нет файла", "%none.xml", "--group", "11"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("Невозможно найти файл отчета!"), std::string::npos) << missing.err;
+  EXPECT_EQ(add({"Спецификация", "%fittings_spec.xml", "--group", "11", "--print"}).exitCode, 0) << "replaced";
+
   const auto list = Kvf({"report", "list", Order(), "--config", "T"});
   ASSERT_EQ(list.exitCode, 0) << list.err;
-  EXPECT_EQ(list.out, "Спецификация\t%spec.xml\t1\t2\nНет файла\t%none.xml\t1\t1\n");
+  EXPECT_EQ(list.out, "Бланк заказа\t%order_form.xml\t1\t2\nСпецификация\t%fittings_spec.xml\t1\t1\n");
   EXPECT_NE(Kvf({"report", "list", Order(), "--all", "--json", "--config", "T"}).out.find("\"Скрытый\""), std::string::npos);
 
+  fs::remove(reports / "fittings_spec.xml");
   const auto group = Kvf({"report", "group", Order(), "--out-dir", (dir_ / "out").string(), "--config", "T"});
   EXPECT_EQ(group.exitCode, 0) << group.err;
-  EXPECT_EQ(group.out, (dir_ / "out" / "spec.pdf").string() + "\n");
+  EXPECT_EQ(group.out, (dir_ / "out" / "order_form.pdf").string() + "\n");
   EXPECT_NE(group.err.find("Невозможно найти файл отчета!"), std::string::npos) << "asked, and went on";
+  EXPECT_NE(PdfText(dir_ / "out" / "order_form.pdf").find("T: бланк заказа № ДЕМО-10"), std::string::npos) << "the configuration's name";
 
-  const auto byName = Kvf({"report", "pdf", Order(), "--template", "спецификация", "--out", (dir_ / "n.pdf").string(),
-                           "--config", "T"});
-  EXPECT_EQ(byName.exitCode, 0) << byName.err;
-  EXPECT_TRUE(fs::exists(dir_ / "n.pdf"));
+  fs::create_directories(server);
+  fs::copy_file(Order(), server / "o.kfo370");
+  const std::string selection = (server / "s.kfs370").string();
+  ASSERT_EQ(Kvf({"selection", "add", selection, (server / "o.kfo370").string(), "--config", "T"}).exitCode, 0);
+  const auto bySelection = Kvf({"report", "pdf", selection, "--template", "материалы подборки", "--out",
+                                (dir_ / "s.pdf").string(), "--config", "T"});
+  ASSERT_EQ(bySelection.exitCode, 0) << bySelection.err;
+  const std::string text = PdfText(dir_ / "s.pdf");
+  for (const char* e : {"Материалы подборки № б/н", "Заказы: ДЕМО-10", "ДЕМО-10", "Балконная дверь", "Итого:", "66 268,60"})
+    EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
 }
 
 }  // namespace

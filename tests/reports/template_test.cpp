@@ -2,6 +2,8 @@
 // hand-edited file that is wrong says about itself.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/error.h"
 #include "reports/template.h"
 #include "support/temp_dir.h"
@@ -37,7 +39,7 @@ TReportTemplate Sample() {
   text.hAlign = THAlign::Center;
   text.vAlign = TVAlign::Bottom;
   text.wordWrap = false;
-  text.stretch = true;
+  text.stretch = text.stretchToBand = true;
   text.frame.left = text.frame.bottom = true;
   text.frame.width = 0.5;
   text.fill = 0xFFFF00;
@@ -95,6 +97,22 @@ TEST(ReportTemplate, EverythingWrittenIsReadBackTheSame) {
   EXPECT_NE(text.find("<report version=\"1\" title=\"Бланк заказа\">"), std::string::npos) << text;
   EXPECT_NE(text.find("<page width=\"297\" height=\"210\" left=\"15\" />"), std::string::npos) << text;
   EXPECT_NE(text.find("<sketch name=\"KVFImage\" x=\"0\" y=\"0\" w=\"50\" h=\"50\" />"), std::string::npos) << text;
+}
+
+// The templates shipped in data/reports read without a warning and come back
+// the same after being written.
+TEST(ReportTemplate, TheShippedTemplatesReadCleanlyAndSurviveASave) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KVF_SOURCE_DIR) / "data" / "reports")) {
+    if (entry.path().extension() != ".xml") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    std::vector<std::string> warnings;
+    const TReportTemplate t = LoadTemplate(entry.path(), &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    EXPECT_EQ(ParseTemplate(TemplateText(t), "again.xml"), t);
+    ++count;
+  }
+  EXPECT_GE(count, 4);
 }
 
 TEST(ReportTemplate, UnknownAttributesAreKeptWithAWarning) {
