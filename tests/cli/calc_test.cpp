@@ -512,7 +512,7 @@ TEST_F(KvfCalc, TheExampleRequestsCalculateOnTheDemoCatalog) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(examples)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"arch.json", "astragal.json", "door.json", "trapezoid.json",
+  EXPECT_EQ(names, (std::vector<std::string>{"arch.json", "astragal.json", "demo_order.json", "door.json", "trapezoid.json",
                                              "triangle.json", "window.json"}));
   for (const std::string& name : names) {
     SCOPED_TRACE(name);

@@ -5,6 +5,12 @@
 #include <QVBoxLayout>
 
 #include "catalog/ui/grid_view.h"
+#include "core/datetime.h"
+#include "core/error.h"
+#include "core/prompts.h"
+#include "reports/catalog_list_report.h"
+#include "reports/ui/preview_window.h"
+#include "reports/ui/qt_render.h"
 
 namespace kvf {
 
@@ -21,8 +27,24 @@ TCatalogBrowserForm::TCatalogBrowserForm(TTable& catalog, const QRect& area, QWi
                          {"System", "Система", 8}},
                         this);
   print_ = new QPushButton(QString::fromUtf8("Печать"), this);
-  print_->setEnabled(false);  // the list is printed through the report engine
+  print_->setObjectName("PrintBut");
   print_->setToolTip(QString::fromUtf8("Печать списка комплектующих"));
+  connect(print_, &QPushButton::clicked, this, [this, &catalog] {
+    try {
+      TPreparedReport report;
+      {
+        TWaitGuard wait;
+        TCatalogListHost host(catalog);
+        const TQtMeasurer measurer;
+        report = BuildReport(CatalogListTemplate(), host, measurer, Now());
+      }
+      TReportPreviewDlg preview(report, "Справочник комплектующих", {}, this);
+      ShowPreview(preview);
+    } catch (const EKvfError& e) {
+      ShowError(e.what());
+    }
+  });
+  ShowPreview = [](TReportPreviewDlg& dlg) { dlg.exec(); };
   auto* close = new QPushButton(QString::fromUtf8("Закрыть"), this);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   auto* buttons = new QHBoxLayout;

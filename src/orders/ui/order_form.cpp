@@ -24,6 +24,7 @@
 #include "exports/ui/export_dialogs.h"
 #include "orders/ui/position_dialogs.h"
 #include "sizing/ui/sketch_view.h"
+#include "reports/ui/report_list_dlg.h"
 
 namespace kvf {
 namespace {
@@ -237,7 +238,7 @@ TDocCommandStates TOrderForm::CommandStates() const {
   TDocCommandStates d;
   d.save = s.save;
   d.saveAs = true;
-  d.print = false;  // the report list comes with the reports
+  d.print = s.print;
   d.properties = d.add = true;
   d.edit = d.remove = s.editDelete;
   if (QAction* a = Action("EditPosItem")) a->setEnabled(s.editDelete);
@@ -265,6 +266,10 @@ bool TOrderForm::SaveFile(const std::string& file) {
   const bool saved = logic_->SaveOrder(file);
   Refresh();
   return saved;
+}
+
+void TOrderForm::Print() {
+  if (logic_->States().print) TReportListDlg::Execute(&logic_->Order(), nullptr, this);
 }
 
 void TOrderForm::Properties() {

@@ -48,6 +48,7 @@ class TOrderForm : public QWidget, public TDocumentWindow, public TOrderWindowHo
   void Add() override;
   void Edit() override;
   void Delete() override;
+  void Print() override;  // the print dialog of the order's report templates
 
   // TOrderWindowHost
   bool RunPositionDialog(TkvfOrder& order, TkvfConstruction& position) override;

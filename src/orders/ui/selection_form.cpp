@@ -26,6 +26,7 @@
 #include "core/ui/qt_posted_actions.h"
 #include "orders/ui/position_dialogs.h"
 #include "exports/ui/export_dialogs.h"
+#include "reports/ui/report_list_dlg.h"
 
 namespace kvf {
 namespace {
@@ -264,7 +265,7 @@ TDocCommandStates TOrderSelectionForm::CommandStates() const {
   TDocCommandStates s;
   s.save = !logic_->IsSaved();
   s.saveAs = true;
-  s.print = false;  // the report list comes with the reports
+  s.print = logic_->CanPrint();
   s.properties = s.add = true;
   s.remove = logic_->SelIndex() >= 0 && logic_->SelIndex() < logic_->Selection().Count();
   return s;
@@ -286,6 +287,10 @@ bool TOrderSelectionForm::SaveFile(const std::string& file) {
   const bool saved = logic_->SaveSelection(file);
   Refresh();
   return saved;
+}
+
+void TOrderSelectionForm::Print() {
+  if (logic_->CanPrint()) TReportListDlg::Execute(nullptr, &logic_->Selection(), this);
 }
 
 void TOrderSelectionForm::Properties() {

@@ -67,6 +67,7 @@ class TOrderSelectionForm : public QWidget, public TDocumentWindow, public TSele
   bool OpenFile(const std::string& file) override;
   bool SaveFile(const std::string& file) override;
   void Properties() override;
+  void Print() override;  // the print dialog of the selection's report templates
   void Add() override;
   void Delete() override;
   void SetSourceRegistry(TDocumentWindow* registry) override;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
 
 #include "app/app_support.h"
 #include "app/ui/catalog_browser.h"
@@ -26,9 +27,12 @@
 #include "core/display_format.h"
 #include "core/posted_actions.h"
 #include "core/setup.h"
+#include "reports/ui/preview_window.h"
 #include "support/catalog_fixture.h"
 #include "support/qt_app.h"
 #include "support/scripted_ui.h"
+#include "support/shell.h"
+#include "support/temp_dir.h"
 #include "support/temp_dir.h"
 
 namespace kvf {
@@ -221,9 +225,25 @@ TEST_F(MainFormTest, CatalogBrowserListsTheArticlesWithTheirLookups) {
   EXPECT_EQ(model.data(model.index(0, 5)).toString(), "RUB");
   EXPECT_EQ(model.data(model.index(0, 6)).toString(), QString::fromUtf8("Розница"));
   EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable) << "the catalog is read-only";
-  EXPECT_FALSE(browser.PrintButton()->isEnabled());
   browser.show();
   test::Screenshot(browser, "catalog_browser");
+
+  // "Печать": the list through the built-in template, into the preview
+  ASSERT_TRUE(browser.PrintButton()->isEnabled());
+  test::TTempDir dir;
+  int shown = 0;
+  browser.ShowPreview = [&](TReportPreviewDlg& preview) {
+    ++shown;
+    EXPECT_EQ(preview.Model().PageCount(), 1);
+    EXPECT_TRUE(preview.SavePdf((dir / "list.pdf").string()));
+  };
+  browser.PrintButton()->click();
+  ASSERT_EQ(shown, 1);
+  if (std::filesystem::exists("/usr/bin/pdftotext")) {
+    const std::string text = test::ShellOutput("pdftotext -layout " + (dir / "list.pdf").string() + " -");
+    for (const char* e : {"Справочник комплектующих", "KV-1001", "1 235,50", "Розница", "Всего комплектующих: 30"})
+      EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
+  }
 }
 
 TEST(AppWindows, StartAndHelpWindows) {

@@ -121,8 +121,10 @@ TEST_F(OrderFormTest, ListsThePositionsAndFollowsTheirChecksAndTitles) {
   emit list->header()->sectionClicked(0);  // the first is checked: all unchecked
   EXPECT_FALSE(form_->Logic().Order().HasIncluded());
   EXPECT_FALSE(form_->Action("RecalcItem")->isEnabled() && form_->CommandStates().edit == false);
+  EXPECT_FALSE(form_->CommandStates().print) << "nothing to print";
   emit list->header()->sectionClicked(0);
   EXPECT_EQ(form_->Logic().Order().IncludedCount(), 6);
+  EXPECT_TRUE(form_->CommandStates().print);
   EXPECT_EQ(form_->CommandStates().saveAs, true);
 }
 
