@@ -1,12 +1,21 @@
 // Report benchmarks: a material-list-like report of 4 000 rows (about 100 A4
-// pages) measured with Qt, built, and written to PDF.
+// pages) measured with Qt, built, and written to PDF; and the demo fittings
+// list and material list of a 500-position order on the demo catalog.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
 
+#include "catalog/catalog_files.h"
+#include "catalog/dm.h"
+#include "core/setup.h"
+#include "engine/order.h"
+#include "reports/binding.h"
 #include "reports/builder.h"
 #include "reports/ui/qt_render.h"
+#include "reports/ui/report_run.h"
 
 namespace {
 
@@ -94,6 +103,74 @@ void BM_BuildAndWritePdf4000(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 BENCHMARK(BM_BuildAndWritePdf4000)->Unit(benchmark::kMillisecond);
+
+// The demo catalog in a temporary folder and an order of 500 turn-tilt
+// windows of varying sizes calculated on it.
+struct TDemoOrder {
+  kvf::TDM dm;
+  kvf::TkvfOrder order;
+  kvf::TkvfCurrencyRates rates = {{1, 1.0f}, {2, 95.5f}};
+  TDemoOrder() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "kvf_bench_demo_catalog";
+    fs::create_directories(dir);
+    kvf::BuildCatalogFromCsv(fs::path(KVF_SOURCE_DIR) / "data" / "catalog", dir);
+    dm.ConnectDatabase("KMDB_Catalog", dir);
+    dm.OpenTables();
+    kvf::SetDM(&dm);
+    kvf::Setup().CurrentRates = &rates;
+    kvf::Setup().CurrentCurrency = 1;
+    order.FOrderNo = "BENCH-500";
+    order.FCurrencyID = 1;
+    for (int i = 0; i < 500; ++i) {
+      auto p = order.NewPosition();
+      p->FPosNo = fmt::format("{:03}", i + 1);
+      p->FName = fmt::format("Окно {}", i + 1);
+      p->FSashLayout = 2;
+      p->BuildOutlines({600 + (i % 8) * 50, 1200 + (i % 5) * 100, 0, 0, 0}, 201);
+      kvf::TkvfFittingsChoice c;
+      c.FFurnSys = "1200";
+      c.FProfSys = "P70";
+      c.FFurnColor = "WH";
+      c.FFalzType = 101;
+      c.FStulpType = 301;
+      c.FFlugelType = 401;
+      c.FProfWidth = c.FProfThickness = 70;
+      c.sash1.FComplect = i % 2 ? "DK-R" : "DK-L";
+      c.sash1.FHandle = "HW-STD";
+      c.sash1.FDornType = 201;
+      c.sash1.FProperties = {"0=21"};
+      p->SetFittings(c);
+      order.Positions.push_back(std::move(p));
+    }
+  }
+};
+
+void BM_DemoTemplatesOf500Positions(benchmark::State& state) {
+  App();
+  static TDemoOrder demo;
+  kvf::TDM_Report binding;
+  const std::string dir = KVF_SOURCE_DIR "/data/reports/";
+  const std::string out = (std::filesystem::temp_directory_path() / "kvf_bench_").string();
+  size_t pages = 0;
+  double build = 0, write = 0;  // seconds
+  for (auto _ : state) {
+    pages = 0;
+    for (const char* name : {"fittings_spec", "order_materials"}) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const kvf::TPreparedReport r = kvf::BuildBoundReport(binding, &demo.order, nullptr, dir + name + ".xml");
+      const auto t1 = std::chrono::steady_clock::now();
+      pages += r.pages.size();
+      kvf::WritePdf(r, out + name + ".pdf");
+      build += std::chrono::duration<double>(t1 - t0).count();
+      write += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+    }
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["build_ms"] = benchmark::Counter(build * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["pdf_ms"] = benchmark::Counter(write * 1000, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DemoTemplatesOf500Positions)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

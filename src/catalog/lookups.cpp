@@ -20,7 +20,13 @@ bool LocateInt(TTable& table, const char* field, int value) { return table.Locat
 
 }  // namespace
 
-bool LocateArticle(const std::string& id) { return DM().T_Catalog.Locate({"ID"}, {id}); }
+bool LocateArticle(const std::string& id) {
+  TTable& t = DM().T_Catalog;
+  // a report reads several fields of one article in a row: no search when
+  // the table already stands on it
+  if (!id.empty() && t.AsString("ID") == id) return true;
+  return t.Locate({"ID"}, {id});
+}
 
 std::string GetProdArticle(const std::string& id, int mode, bool quiet) {
   if (!LocateArticle(id)) {

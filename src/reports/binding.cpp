@@ -101,6 +101,7 @@ void TDM_Report::SetDocument(TkvfOrder* order, TkvfOrderSelection* selection) {
   position_ = nullptr;
   selItem_ = nullptr;
   posIndex_ = selIndex_ = -1;
+  furnItemCache_.clear();
   complement_ = nullptr;
 }
 
@@ -430,14 +431,23 @@ bool TDM_Report::CallFunction(const std::string& name, const std::vector<TExprAr
   if (n == "_GETFURNITEM_FIELDBYID") {
     // The element of that identifier, or else the element the catalog's
     // article table assigns the article to (the element a workshop knows it by).
+    // The answers are kept for the run: the catalog does not change under a
+    // report, and the article table has no index on the article.
     const std::string id = Eval(args, 0), field = Eval(args, 1);
+    const std::string key = id + '\x1f' + field;
+    if (const auto it = furnItemCache_.find(key); it != furnItemCache_.end()) {
+      value = it->second;
+      return true;
+    }
     value = std::string("???");
     TTable& items = DM().T_FrnItem;
-    if (id.empty() || field.empty() || !LocateArticle(id) || !items.HasField(field)) return true;
-    bool found = items.Locate({"ID"}, {id});
-    if (!found && DM().T_FrnArt.Locate({"CatalogID"}, {id}))
-      found = items.Locate({"ID"}, {DM().T_FrnArt.AsString("ID")});
-    if (found) value = FromField(items.Value(field));
+    if (!id.empty() && !field.empty() && LocateArticle(id) && items.HasField(field)) {
+      bool found = items.Locate({"ID"}, {id});
+      if (!found && DM().T_FrnArt.Locate({"CatalogID"}, {id}))
+        found = items.Locate({"ID"}, {DM().T_FrnArt.AsString("ID")});
+      if (found) value = FromField(items.Value(field));
+    }
+    furnItemCache_.emplace(key, value);
     return true;
   }
   return false;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "engine/mat_list.h"
 #include "reports/builder.h"
@@ -69,6 +70,7 @@ class TDM_Report : public TReportHost {
   TkvfFurnComp* complement_ = nullptr;
   int itemIndex_ = 0;
   std::unique_ptr<TkvfMatList> matList_;
+  std::unordered_map<std::string, TExprValue> furnItemCache_;  // _GETFURNITEM_FIELDBYID, per run
   int matIndex_ = 0;
 };
 

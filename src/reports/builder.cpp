@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "core/datetime.h"
 #include "core/error.h"
@@ -44,8 +45,11 @@ void Shift(TPreparedItem& item, double dx, double dy) {
 
 class TBuilder : public TExprHost {
  public:
-  TBuilder(const TReportTemplate& t, TReportHost& host, const TTextMeasurer& m, double now, int totalPages)
-      : t_(t), host_(host), m_(m), now_(now), totalPages_(totalPages) {
+  // `counting`: the first of two passes, which only counts the pages (the
+  // sketches, which never change the layout, are not drawn in it).
+  TBuilder(const TReportTemplate& t, TReportHost& host, const TTextMeasurer& m, double now, int totalPages,
+           bool counting = false)
+      : t_(t), host_(host), m_(m), now_(now), totalPages_(totalPages), counting_(counting) {
     for (size_t i = 0; i < t_.bands.size(); ++i) {
       const TReportBand& b = t_.bands[i];
       if (b.kind == TBandKind::PageHeader && !pageHeader_) pageHeader_ = &b;
@@ -130,7 +134,7 @@ class TBuilder : public TExprHost {
     std::string expr = header.condition;
     if (expr.size() > 1 && expr.front() == '[' && expr.back() == ']') expr = expr.substr(1, expr.size() - 2);
     try {
-      return EvaluateExpression(expr, *this).AsString();
+      return Parsed(expr).Evaluate(*this).AsString();
     } catch (const EKvfError& e) {
       throw EKvfError(fmt::format("Полоса {}: условие группы {}: {}", BandTitle(header), header.condition, e.what()));
     }
@@ -289,7 +293,7 @@ class TBuilder : public TExprHost {
       }
       double v = 0;
       try {
-        const TExprValue value = EvaluateExpression(a.expression, *this);
+        const TExprValue value = Parsed(a.expression).Evaluate(*this);
         if (value.IsString() && value.AsString().empty()) continue;  // an empty field adds nothing
         v = value.AsNumber();
       } catch (const EKvfError& e) {
@@ -333,7 +337,7 @@ class TBuilder : public TExprHost {
     std::string expr = band.visibleIf;
     if (expr.size() > 1 && expr.front() == '[' && expr.back() == ']') expr = expr.substr(1, expr.size() - 2);
     try {
-      return EvaluateExpression(expr, *this).AsBool();
+      return Parsed(expr).Evaluate(*this).AsBool();
     } catch (const EKvfError& e) {
       throw EKvfError(fmt::format("Полоса {}: условие печати {}: {}", BandTitle(band), band.visibleIf, e.what()));
     }
@@ -364,7 +368,7 @@ class TBuilder : public TExprHost {
         // PAGE#, LINE#, ...: names the expression syntax has no room for
         TExprValue value;
         if (!IsSystemName(piece.text) || !GetVariable(Trimmed(piece.text), value))
-          value = EvaluateExpression(piece.text, *this);
+          value = Parsed(piece.text).Evaluate(*this);
         out += FormatReportValue(value, piece.format);
       } catch (const EKvfError& e) {
         throw EKvfError(fmt::format("Полоса {}, объект {}: [{}]: {}", BandTitle(band), o.name, piece.text, e.what()));
@@ -372,9 +376,17 @@ class TBuilder : public TExprHost {
     }
     return out;
   }
-  std::vector<TTextPiece> SplitObjectTextChecked(const TReportBand& band, const TReportObject& o) {
+  // Texts are split and expressions parsed once per build (a report reads
+  // the same few hundred texts thousands of times).
+  const TExpression& Parsed(const std::string& text) {
+    auto it = parsed_.find(text);
+    if (it == parsed_.end()) it = parsed_.emplace(text, TExpression::Parse(text)).first;
+    return it->second;
+  }
+  const std::vector<TTextPiece>& SplitObjectTextChecked(const TReportBand& band, const TReportObject& o) {
+    if (const auto it = pieces_.find(&o); it != pieces_.end()) return it->second;
     try {
-      return SplitObjectText(o.text);
+      return pieces_.emplace(&o, SplitObjectText(o.text)).first->second;
     } catch (const EKvfError& e) {
       throw EKvfError(fmt::format("Полоса {}, объект {}: {}", BandTitle(band), o.name, e.what()));
     }
@@ -398,6 +410,7 @@ class TBuilder : public TExprHost {
           t.font = o.font, t.hAlign = o.hAlign, t.vAlign = o.vAlign, t.frame = o.frame, t.fill = o.fill;
           if (o.stretch) grow[i] = std::max(0.0, t.lineHeight * static_cast<double>(t.lines.size()) - o.height);
           t.height += grow[i];
+          t.clip = !o.wordWrap || t.lineHeight * static_cast<double>(t.lines.size()) > t.height + 1e-6;
           laid.items.emplace_back(std::move(t));
           break;
         }
@@ -419,7 +432,7 @@ class TBuilder : public TExprHost {
         case TObjectKind::Sketch: {
           TPreparedSketch s;
           s.x = o.x, s.y = o.y, s.width = o.width, s.height = o.height, s.name = o.name;
-          host_.BeforePrint(o, &s);
+          if (!counting_) host_.BeforePrint(o, &s);
           laid.items.emplace_back(std::move(s));
           break;
         }
@@ -521,10 +534,13 @@ class TBuilder : public TExprHost {
   const TTextMeasurer& m_;
   double now_;
   int totalPages_;
+  bool counting_;
   const TReportBand* pageHeader_ = nullptr;
   const TReportBand* pageFooter_ = nullptr;
   std::vector<const TReportBand*> repeated_;
   std::map<std::string, TAccumulator> accumulators_;
+  std::unordered_map<std::string, TExpression> parsed_;
+  std::unordered_map<const TReportObject*, std::vector<TTextPiece>> pieces_;
   const TReportBand* laying_ = nullptr;
   bool breakPending_ = false;
   TPreparedReport report_;
@@ -548,7 +564,7 @@ bool UsesTotalPages(const TReportTemplate& t) {
 
 TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, double now) {
   int total = 0;
-  if (UsesTotalPages(tpl)) total = static_cast<int>(TBuilder(tpl, host, measurer, now, 0).Run().pages.size());
+  if (UsesTotalPages(tpl)) total = static_cast<int>(TBuilder(tpl, host, measurer, now, 0, true).Run().pages.size());
   return TBuilder(tpl, host, measurer, now, total).Run();
 }
 

@@ -27,6 +27,7 @@ struct TPreparedText {
   TVAlign vAlign = TVAlign::Top;
   TFrameSides frame;
   int64_t fill = -1;
+  bool clip = false;  // the lines may run out of the box (unwrapped, or more than it holds)
 };
 
 struct TPreparedShape {  // a line from (x, y) to (x + width, y + height), or a rectangle

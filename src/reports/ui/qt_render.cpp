@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QPageLayout>
 #include <QPdfWriter>
@@ -32,15 +34,70 @@ QFont ReferenceFont(const TReportFont& f) {
 // Millimetres per pixel of the reference font for a font of f.size points.
 double MmPerReferencePixel(const TReportFont& f) { return f.size / 72.0 * kMmPerInch / kReferencePixels; }
 
-// Draws one line of text in the box, the reference font scaled to the size.
+// The face of a report font at the reference size, its glyphs looked up
+// directly (no shaping: the report's scripts need none, and a text is then
+// painted exactly as wide as it was measured).
+struct TRawFace {
+  QRawFont raw;
+  double ascent = 0, height = 0;  // reference pixels
+  std::unordered_map<quint32, double> advances;  // by glyph, reference pixels
+};
+TRawFace& RawFace(const TReportFont& f) {
+  static std::map<std::string, TRawFace> faces;
+  const std::string key = fmt::format("{}|{}{}", f.name, f.bold, f.italic);
+  auto it = faces.find(key);
+  if (it == faces.end()) {
+    const QFont font = ReferenceFont(f);
+    TRawFace face;
+    face.raw = QRawFont::fromFont(font);
+    const QFontMetricsF m(font);
+    face.ascent = m.ascent();
+    face.height = m.height();
+    it = faces.emplace(key, std::move(face)).first;
+  }
+  return it->second;
+}
+
+// Draws one line of text in the box (vertically centred in it), the reference
+// font scaled to the size.
 void DrawLine(QPainter& p, const QRectF& box, Qt::Alignment align, const QString& text, const TReportFont& f,
               double dotsPerMm) {
   const double scale = MmPerReferencePixel(f) * dotsPerMm;
+  TRawFace& face = RawFace(f);
+  if (!face.raw.isValid()) {  // no such font at all: let Qt find one
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(scale, scale);
+    p.setFont(ReferenceFont(f));
+    p.drawText(QRectF(0, 0, box.width() / scale, box.height() / scale), static_cast<int>(align), text);
+    p.restore();
+    return;
+  }
+  const QList<quint32> glyphs = face.raw.glyphIndexesForString(text);
+  QList<QPointF> positions;
+  positions.reserve(glyphs.size());
+  double x = 0;
+  for (const quint32 glyph : glyphs) {
+    auto it = face.advances.find(glyph);
+    if (it == face.advances.end())
+      it = face.advances.emplace(glyph, face.raw.advancesForGlyphIndexes({glyph}, QRawFont::UseDesignMetrics).value(0).x()).first;
+    positions.append(QPointF(x, 0));
+    x += it->second;
+  }
+  const double width = x * scale;
+  double left = box.left();
+  if (align & Qt::AlignRight) left = box.right() - width;
+  else if (align & Qt::AlignHCenter) left = box.left() + (box.width() - width) / 2;
+  const double baseline = box.top() + (box.height() - face.height * scale) / 2 + face.ascent * scale;
+  QGlyphRun run;
+  run.setRawFont(face.raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  run.setUnderline(f.underline);
   p.save();
-  p.translate(box.topLeft());
+  p.translate(left, baseline);
   p.scale(scale, scale);
-  p.setFont(ReferenceFont(f));
-  p.drawText(QRectF(0, 0, box.width() / scale, box.height() / scale), static_cast<int>(align), text);
+  p.drawGlyphRun(QPointF(0, 0), run);
   p.restore();
 }
 
@@ -57,7 +114,7 @@ void PaintText(QPainter& p, const TPreparedText& t, double k) {
   const QRectF box(t.x * k, t.y * k, t.width * k, t.height * k);
   if (t.fill >= 0) p.fillRect(box, Color(static_cast<uint32_t>(t.fill)));
   p.save();
-  p.setClipRect(box);
+  if (t.clip) p.setClipRect(box);
   p.setPen(Color(t.font.color));
   const double lineHeight = t.lineHeight * k;
   const double textHeight = lineHeight * static_cast<double>(t.lines.size());
