@@ -224,6 +224,8 @@ void TMainForm::BuildToolBars() {
       bands_[b.band]->addAction(action);
     }
   }
+  actions_[C::Print]->setShortcut(QKeySequence::Print);  // the print dialog of the active document
+  actions_[C::Print]->setToolTip(QString::fromUtf8("Печать документа (Ctrl+P)"));
   if (HasDM()) {
     auto* navigator = new TRecordNavigator(
         DM().T_OrderList,
