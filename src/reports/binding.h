@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "engine/mat_list.h"
@@ -19,6 +20,18 @@ class TkvfOrderSelection;
 class TkvfOrderSelectionItem;
 class TkvfConstruction;
 class TkvfFurnComp;
+
+// A name a template can use through the binding, for the designer's list.
+struct TBindingName {
+  const char* group;  // "Фирма", "Заказ", ...
+  const char* name;   // "_ORDER_NO", or a call: "_REPLACESTR(text, from, to)"
+  const char* hint;
+};
+// Every variable of the binding in its groups, its user functions, and the
+// builder's own names (page numbers, totals, IIF).
+const std::vector<TBindingName>& BindingNames();
+// The datasets the binding offers to data bands.
+const std::vector<std::string>& BindingDatasets();
 
 class TDM_Report : public TReportHost {
  public:

@@ -142,6 +142,27 @@ TEST_F(BindingTest, TheMaterialListIsCollectedSortedAndPricedOnlyAfterItsInitCal
   EXPECT_EQ(Print(withoutInit), (std::vector<std::string>{"0 0,00"})) << "no init call: an empty dataset";
 }
 
+// The designer offers these names: each one of an order's groups is known
+// to the binding standing on a position, its complement, an item and a line.
+TEST_F(BindingTest, EveryNameTheDesignerListsIsKnown) {
+  binding_.SetDocument(&order_, nullptr);
+  TEval eval(binding_);
+  eval("_INIT_ORDERMATLIST('')");
+  binding_.First("frdOrderPosSpec");
+  binding_.First("frdFrameFurnCompSpec");
+  binding_.First("frdFurnCompItemSpec");
+  binding_.First("frdOrderMatList");
+  int checked = 0;
+  for (const TBindingName& n : BindingNames()) {
+    const std::string group = n.group, name = n.name;
+    if (group == "Выборка" || group == "Функции" || group == "Отчет" || name == "_POS_ORDERNO") continue;
+    TExprValue v;
+    EXPECT_TRUE(binding_.GetVariable(name, v)) << name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 70);
+}
+
 TEST_F(BindingTest, UserFunctions) {
   binding_.SetDocument(&order_, nullptr);
   TEval eval(binding_);

@@ -28,6 +28,7 @@
 #include "core/setup.h"
 #include "core/ui/settings_dialogs.h"
 #include "exports/ui/export_dialogs.h"
+#include "reports/ui/designer_window.h"
 
 namespace kvf {
 namespace {
@@ -420,12 +421,7 @@ std::optional<std::string> TMainForm::ChooseOrderFile() {
   return choice->Files.front();
 }
 
-bool TMainForm::HasDialog(TMainDialog dialog) const {
-  switch (dialog) {
-    case TMainDialog::ReportDesigner: return false;  // comes with the reports
-    default: return true;
-  }
-}
+bool TMainForm::HasDialog(TMainDialog) const { return true; }
 
 bool TMainForm::RunDialog(TMainDialog dialog) {
   if (dialogHook) return dialogHook(dialog);
@@ -475,7 +471,11 @@ bool TMainForm::RunDialog(TMainDialog dialog) {
       TFTPSetupDlg dlg(Setup(), this);
       return dlg.exec() == QDialog::Accepted;
     }
-    case TMainDialog::ReportDesigner: return false;
+    case TMainDialog::ReportDesigner: {  // the report folder is where it opens and saves
+      TReportDesignerDlg dlg(Config().ReportDir, this);
+      dlg.exec();
+      return true;
+    }
   }
   return false;
 }

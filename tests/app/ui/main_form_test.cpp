@@ -199,7 +199,7 @@ TEST_F(MainFormTest, DeveloperItemsShowOnlyInDeveloperMode) {
   }
   EXPECT_TRUE(form_->Action(C::Catalog)->isEnabled());
   EXPECT_TRUE(form_->Action(C::FTPSetup)->isEnabled());
-  EXPECT_FALSE(form_->Action(C::ReportDesign)->isEnabled()) << "comes with the reports";
+  EXPECT_TRUE(form_->Action(C::ReportDesign)->isEnabled()) << "in developer mode";
   form_->Action(C::Catalog)->trigger();
   form_->Action(C::DebugMode)->trigger();
   EXPECT_TRUE(setup_.DebugMode);

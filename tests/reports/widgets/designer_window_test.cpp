@@ -1,0 +1,119 @@
+// The designer's window offscreen: each demo template on its page, an object
+// dragged, a caption changed and a name inserted from the list, preview on a
+// demo order, save.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+
+#include "core/setup.h"
+#include "reports/ui/designer_window.h"
+#include "reports/ui/preview_window.h"
+#include "support/demo_catalog.h"
+#include "support/qt_app.h"
+#include "support/run_kvf.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace kvf {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Mouse(QWidget& w, QEvent::Type type, const QPointF& at) {
+  QMouseEvent e(type, at, w.mapToGlobal(at), Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+
+TEST(ReportDesignerWindow, EveryDemoTemplateOnItsPage) {
+  test::QtApp();
+  test::TScriptedUi ui;
+  for (const char* name : {"order_form", "fittings_spec", "order_materials", "selection_materials"}) {
+    SCOPED_TRACE(name);
+    TReportDesignerDlg dlg(KVF_SOURCE_DIR "/data/reports");
+    ASSERT_TRUE(dlg.OpenFile(std::string(KVF_SOURCE_DIR "/data/reports/") + name + ".xml"));
+    dlg.Designer().Select(1);
+    dlg.show();
+    test::Screenshot(dlg, QString("designer_") + name);
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+TEST(ReportDesignerWindow, MoveTheLogoChangeACaptionAddThePhoneSaveAndPreview) {
+  test::QtApp();
+  test::TScriptedUi ui;
+  test::TDemoCatalog catalog;
+  test::TTempDir dir;
+  fs::copy_file(KVF_SOURCE_DIR "/data/reports/order_form.xml", dir / "order_form.xml");
+  TReportDesignerDlg dlg(dir.str());
+  ASSERT_TRUE(dlg.OpenFile((dir / "order_form.xml").string()));
+  dlg.resize(1366, 740);
+  dlg.show();
+  TReportDesigner& d = dlg.Designer();
+
+  // the logo dragged 10 mm to the right
+  QWidget& canvas = *dlg.Canvas();
+  const QPointF logo = dlg.CanvasPoint(0, 10, 10);
+  Mouse(canvas, QEvent::MouseButtonPress, logo);
+  ASSERT_NE(d.SelectedObject(), nullptr);
+  EXPECT_EQ(d.SelectedObject()->name, "LogoPicture");
+  Mouse(canvas, QEvent::MouseMove, logo + QPointF(10 * dlg.CanvasScale(), 0));
+  Mouse(canvas, QEvent::MouseButtonRelease, logo + QPointF(10 * dlg.CanvasScale(), 0));
+  EXPECT_DOUBLE_EQ(d.SelectedObject()->x, 10);
+  test::SendKey(canvas, Qt::Key_Right);  // one more millimetre with the keys
+  EXPECT_DOUBLE_EQ(d.SelectedObject()->x, 11);
+
+  // the caption changed and the customer's phone added from the list
+  d.Select(0, 2);
+  ASSERT_EQ(d.SelectedObject()->name, "FirmName");
+  dlg.TextEdit()->setPlainText(QString::fromUtf8("[_KVF_FIRMNAME]: окна и двери, "));
+  dlg.TextEdit()->moveCursor(QTextCursor::End);
+  const auto found = dlg.NameList()->findItems("_ORDER_PHONE", Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(found.size(), 1);
+  emit dlg.NameList()->itemDoubleClicked(found[0], 0);
+  dlg.ApplyProperties();
+  EXPECT_EQ(d.SelectedObject()->text, "[_KVF_FIRMNAME]: окна и двери, [_ORDER_PHONE]");
+  EXPECT_TRUE(dlg.windowTitle().endsWith(" *"));
+  test::Screenshot(dlg, "designer_edited");
+
+  // preview on a demo order, through the binding
+  const fs::path order = dir / "o.kfo370";
+  ASSERT_EQ(test::RunKvf({"calc", KVF_SOURCE_DIR "/data/requests/demo_order.json", "--catalog",
+                          test::DemoCatalogDir().string(), "--out", order.string()})
+                .exitCode,
+            0);
+  int previews = 0;
+  dlg.ShowPreview = [&](TReportPreviewDlg& preview) {
+    ++previews;
+    EXPECT_EQ(preview.Model().PageCount(), 2);
+    preview.resize(1000, 700);
+    preview.show();
+    test::Screenshot(preview, "designer_preview");
+  };
+  EXPECT_TRUE(dlg.PreviewDocument(order.string()));
+  EXPECT_EQ(previews, 1);
+
+  // saved: the file reads back with the change; undo is still there
+  dlg.Action("Save")->trigger();
+  EXPECT_FALSE(dlg.windowTitle().endsWith(" *"));
+  const TReportTemplate saved = LoadTemplate(dir / "order_form.xml");
+  EXPECT_EQ(saved, d.Template());
+  EXPECT_DOUBLE_EQ(saved.bands[0].objects[1].x, 11);
+  dlg.Action("Undo")->trigger();
+  EXPECT_TRUE(d.Modified());
+  ui.answers = {0};  // "Сохранить изменения?": no
+  dlg.reject();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(LoadTemplate(dir / "order_form.xml"), saved) << "not saved when the user said no";
+  EXPECT_TRUE(std::none_of(ui.boxes.begin(), ui.boxes.end(), [](const test::TShownBox& b) { return b.kind == "error"; }));
+}
+
+}  // namespace
+}  // namespace kvf
