@@ -1,6 +1,7 @@
 #include "reports/builder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fmt/format.h>
 #include <map>
@@ -43,6 +44,20 @@ void Shift(TPreparedItem& item, double dx, double dy) {
   std::visit([&](auto& i) { i.x += dx; i.y += dy; }, item);
 }
 
+// The page count printed before it is known: a private-use character and
+// four digits' room, replaced once the pages are counted.
+constexpr std::string_view kMarkLead = "\xEE\x80\x80";  // U+E000
+constexpr std::string_view kTotalPagesMark = "\xEE\x80\x80" "0000";
+
+bool IsBareTotalPages(std::string_view expr) {
+  while (!expr.empty() && expr.front() == ' ') expr.remove_prefix(1);
+  while (!expr.empty() && expr.back() == ' ') expr.remove_suffix(1);
+  if (expr.size() != 11) return false;
+  for (size_t i = 0; i < expr.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(expr[i])) != "TOTALPAGES#"[i]) return false;
+  return true;
+}
+
 class TBuilder : public TExprHost {
  public:
   // `counting`: the first of two passes, which only counts the pages (the
@@ -57,6 +72,9 @@ class TBuilder : public TExprHost {
     }
     RegisterAggregates();
   }
+
+  // Bare [TOTALPAGES#] texts print a mark the caller replaces.
+  void DeferTotalPages() { deferTotal_ = true; }
 
   TPreparedReport Run() {
     StartPage(true);
@@ -366,6 +384,10 @@ class TBuilder : public TExprHost {
       }
       try {
         // PAGE#, LINE#, ...: names the expression syntax has no room for
+        if (deferTotal_ && piece.format.empty() && IsBareTotalPages(piece.text)) {
+          out += kTotalPagesMark;
+          continue;
+        }
         TExprValue value;
         if (!IsSystemName(piece.text) || !GetVariable(Trimmed(piece.text), value))
           value = Parsed(piece.text).Evaluate(*this);
@@ -535,6 +557,7 @@ class TBuilder : public TExprHost {
   double now_;
   int totalPages_;
   bool counting_;
+  bool deferTotal_ = false;
   const TReportBand* pageHeader_ = nullptr;
   const TReportBand* pageFooter_ = nullptr;
   std::vector<const TReportBand*> repeated_;
@@ -548,23 +571,78 @@ class TBuilder : public TExprHost {
   int line_ = 0;
 };
 
-bool UsesTotalPages(const TReportTemplate& t) {
-  for (const TReportBand& b : t.bands)
-    for (const TReportObject& o : b.objects)
-      if (o.kind == TObjectKind::Text) {
-        std::string upper = o.text;
-        for (char& c : upper)
-          if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (upper.find("TOTALPAGES#") != std::string::npos) return true;
-      }
-  return false;
+// Where a template uses the page count: nowhere, only as bare [TOTALPAGES#]
+// texts (filled in once the pages are counted), or inside expressions and
+// conditions (the report is then built twice).
+enum class TTotalPagesUse { None, Bare, InExpressions };
+
+bool MentionsTotalPages(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text.find("TOTALPAGES#") != std::string::npos;
 }
+
+TTotalPagesUse TotalPagesUse(const TReportTemplate& t) {
+  bool any = false;
+  for (const TReportBand& b : t.bands) {
+    if (MentionsTotalPages(b.visibleIf) || MentionsTotalPages(b.condition)) return TTotalPagesUse::InExpressions;
+    for (const TReportObject& o : b.objects) {
+      if (o.kind != TObjectKind::Text || !MentionsTotalPages(o.text)) continue;
+      any = true;
+      std::vector<TTextPiece> pieces;
+      try {
+        pieces = SplitObjectText(o.text);
+      } catch (const EKvfError&) {
+        return TTotalPagesUse::InExpressions;  // the error is reported when the text prints
+      }
+      for (const TTextPiece& piece : pieces)
+        if (piece.isExpression && MentionsTotalPages(piece.text) &&
+            !(IsBareTotalPages(piece.text) && piece.format.empty()))
+          return TTotalPagesUse::InExpressions;
+    }
+  }
+  return any ? TTotalPagesUse::Bare : TTotalPagesUse::None;
+}
+
+// Measures texts as the real measurer does, the page-count mark taken as the
+// four digits it carries.
+class TMarkMeasurer : public TTextMeasurer {
+ public:
+  explicit TMarkMeasurer(const TTextMeasurer& inner) : inner_(inner) {}
+  double TextWidth(const TReportFont& font, std::string_view utf8) const override {
+    if (utf8.find(kMarkLead) == std::string_view::npos) return inner_.TextWidth(font, utf8);
+    std::string plain(utf8);
+    for (size_t at; (at = plain.find(kMarkLead)) != std::string::npos;) plain.erase(at, kMarkLead.size());
+    return inner_.TextWidth(font, plain);
+  }
+  double LineHeight(const TReportFont& font) const override { return inner_.LineHeight(font); }
+
+ private:
+  const TTextMeasurer& inner_;
+};
 
 }  // namespace
 
 TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, double now) {
-  int total = 0;
-  if (UsesTotalPages(tpl)) total = static_cast<int>(TBuilder(tpl, host, measurer, now, 0, true).Run().pages.size());
+  switch (TotalPagesUse(tpl)) {
+    case TTotalPagesUse::None: return TBuilder(tpl, host, measurer, now, 0).Run();
+    case TTotalPagesUse::Bare: {  // one pass; the marks replaced by the count
+      const TMarkMeasurer marked(measurer);
+      TBuilder builder(tpl, host, marked, now, 0);
+      builder.DeferTotalPages();
+      TPreparedReport report = builder.Run();
+      const std::string total = std::to_string(report.pages.size());
+      for (TPreparedPage& page : report.pages)
+        for (TPreparedItem& item : page.items)
+          if (auto* text = std::get_if<TPreparedText>(&item))
+            for (std::string& line : text->lines)
+              for (size_t at; (at = line.find(kTotalPagesMark)) != std::string::npos;)
+                line.replace(at, kTotalPagesMark.size(), total);
+      return report;
+    }
+    case TTotalPagesUse::InExpressions: break;
+  }
+  const int total = static_cast<int>(TBuilder(tpl, host, measurer, now, 0, true).Run().pages.size());
   return TBuilder(tpl, host, measurer, now, total).Run();
 }
 

@@ -132,7 +132,16 @@ TEST(ReportBuilder, PagesBreakBeforeTheFooterAndRepeatTheirHeaders) {
       {2, 10, "стр 2 из 3"}, {2, 20, "шапка таблицы"}, {2, 30, "строка 3"}, {2, 50, "строка 4"}, {2, 80, "подвал 2"},
       {3, 10, "стр 3 из 3"}, {3, 20, "шапка таблицы"}, {3, 30, "строка 5"}, {3, 80, "подвал 3"}};
   EXPECT_EQ(Lines(r), expected);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"First M", "First M"})) << "two passes for TOTALPAGES#";
+  EXPECT_EQ(host.log, (std::vector<std::string>{"First M"})) << "a bare [TOTALPAGES#] is filled in after one pass";
+
+  // the count inside an expression: built twice, the first pass only counting
+  t.bands.back().objects[0].text = "подвал [IIF(\"PAGE#\" = \"totalpages#\", 'последняя', 'далее')]";
+  host.log.clear();
+  std::vector<std::string> footers;
+  for (const TLine& l : Lines(BuildReport(t, host, m)))
+    if (l.text.rfind("подвал", 0) == 0) footers.push_back(l.text);
+  EXPECT_EQ(footers, (std::vector<std::string>{"подвал далее", "подвал далее", "подвал последняя"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"First M", "First M"}));
 }
 
 TEST(ReportBuilder, StretchingTextPushesWhatIsBelowAndGrowsItsBand) {

@@ -41,6 +41,7 @@ struct TRawFace {
   QRawFont raw;
   double ascent = 0, height = 0;  // reference pixels
   std::unordered_map<quint32, double> advances;  // by glyph, reference pixels
+  std::map<double, QRawFont> sized;               // the face at the pixel sizes painted
 };
 TRawFace& RawFace(const TReportFont& f) {
   static std::map<std::string, TRawFace> faces;
@@ -89,21 +90,32 @@ void DrawLine(QPainter& p, const QRectF& box, Qt::Alignment align, const QString
   if (align & Qt::AlignRight) left = box.right() - width;
   else if (align & Qt::AlignHCenter) left = box.left() + (box.width() - width) / 2;
   const double baseline = box.top() + (box.height() - face.height * scale) / 2 + face.ascent * scale;
+  // the face at the device size, the positions scaled: no transformation
+  // per line (a PDF page then carries one text state per run, not a matrix)
+  const double pixels = kReferencePixels * scale;
+  auto sized = face.sized.find(pixels);
+  if (sized == face.sized.end()) {
+    QRawFont raw = face.raw;
+    raw.setPixelSize(pixels);
+    sized = face.sized.emplace(pixels, std::move(raw)).first;
+  }
+  for (QPointF& pos : positions) pos.rx() *= scale;
   QGlyphRun run;
-  run.setRawFont(face.raw);
+  run.setRawFont(sized->second);
   run.setGlyphIndexes(glyphs);
   run.setPositions(positions);
   run.setUnderline(f.underline);
-  p.save();
-  p.translate(left, baseline);
-  p.scale(scale, scale);
-  p.drawGlyphRun(QPointF(0, 0), run);
-  p.restore();
+  p.drawGlyphRun(QPointF(left, baseline), run);
 }
 
 void PaintFrame(QPainter& p, const QRectF& r, const TFrameSides& f, double k) {
   if (!(f.left || f.top || f.right || f.bottom)) return;
   p.setPen(QPen(Color(f.color), f.width * k));
+  if (f.left && f.top && f.right && f.bottom) {  // one path for a whole cell
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    return;
+  }
   if (f.left) p.drawLine(r.topLeft(), r.bottomLeft());
   if (f.top) p.drawLine(r.topLeft(), r.topRight());
   if (f.right) p.drawLine(r.topRight(), r.bottomRight());
@@ -219,10 +231,11 @@ QFont ReportQFont(const TReportFont& f) {
 // scaled linearly to the font size: no rounding of sizes to whole pixels, so
 // 20 pt is exactly twice 10 pt and the paint matches the measure.
 TQtMeasurer::TFace& TQtMeasurer::Face(const TReportFont& f) const {
-  const std::string key = fmt::format("{}|{}{}{}", f.name, f.bold, f.italic, f.underline);
-  auto it = faces_.find(key);
-  if (it == faces_.end()) it = faces_.emplace(key, TFace{QFontMetricsF(ReferenceFont(f)), {}}).first;
-  return it->second;
+  for (TFaceEntry& e : faces_)
+    if (e.bold == f.bold && e.italic == f.italic && e.underline == f.underline && e.name == f.name) return *e.face;
+  faces_.push_back({f.name, f.bold, f.italic, f.underline,
+                    std::make_unique<TFace>(TFace{QFontMetricsF(ReferenceFont(f)), {}})});
+  return *faces_.back().face;
 }
 
 double TQtMeasurer::TextWidth(const TReportFont& f, std::string_view utf8) const {

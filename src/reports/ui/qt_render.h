@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 #include <unordered_map>
 #include <string>
 
@@ -33,7 +35,14 @@ class TQtMeasurer : public TTextMeasurer {
   // Each face at the reference size (the size scales linearly); a text's
   // width is the sum of its characters' advances (kerning is off when painting too).
   TFace& Face(const TReportFont& font) const;
-  mutable std::map<std::string, TFace> faces_;
+  // A few faces per report: looked up by comparing, not by a formatted key
+  // (the builder asks for a width for every word it places).
+  struct TFaceEntry {
+    std::string name;
+    bool bold, italic, underline;
+    std::unique_ptr<TFace> face;
+  };
+  mutable std::vector<TFaceEntry> faces_;
 };
 
 // Paints one page; the painter's device has `dotsPerMm` dots per millimetre
