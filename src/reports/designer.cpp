@@ -283,6 +283,9 @@ void TReportDesigner::ChangeObject(const TReportObject& object) {
 
 void TReportDesigner::ChangeBand(const TReportBand& changed) {
   if (!SelectedBand()) return;
+  for (size_t i = 0; i < tpl_.bands.size(); ++i)
+    if (static_cast<int>(i) != sel_.band && !changed.name.empty() && tpl_.bands[i].name == changed.name)
+      throw EKvfError(fmt::format("Полоса с именем {} уже есть", changed.name));
   Edit([&] {
     TReportBand& band = tpl_.bands[static_cast<size_t>(sel_.band)];
     const std::string oldName = band.name;

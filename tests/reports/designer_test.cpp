@@ -82,6 +82,9 @@ TEST(ReportDesigner, BandsKeepTheirLinks) {
   EXPECT_EQ(bands[2].master, "Pos") << "the detail follows its master's new name";
   EXPECT_DOUBLE_EQ(bands[1].height, 0.5);
 
+  renamed.name = "Detail1";
+  EXPECT_THROW(d.ChangeBand(renamed), EKvfError) << "two bands of one name";
+
   d.Select(3);
   d.MoveBandUp();
   EXPECT_EQ(bands[2].kind, TBandKind::SubDetailData);

@@ -698,10 +698,7 @@ void TReportDesignerDlg::ApplyProperties() {
       designer_.ChangeObject(o);
     } else if (const TReportBand* current = designer_.SelectedBand()) {
       TReportBand b = *current;
-      const std::string name = S(bandName_->text().trimmed());
-      if (name != b.name && !name.empty() && designer_.Template().FindBand(name))
-        throw EKvfError(fmt::format("Полоса с именем {} уже есть", name));
-      b.name = name;
+      b.name = S(bandName_->text().trimmed());
       b.height = bandHeight_->value();
       if (dataset_->isEnabled()) b.dataset = S(dataset_->currentText());
       if (master_->isEnabled()) b.master = S(master_->currentText());

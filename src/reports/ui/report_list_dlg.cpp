@@ -210,19 +210,14 @@ void TReportListDlg::Run(const std::string& path, int copies) {
   PrintPreparedReport(report, *printer, copies, title);
 }
 
-void TReportListDlg::Preview() {
-  TakeGrid();
-  try {
-    list_.Preview([this](const std::string& path, int copies) { Run(path, copies); });
-  } catch (const EKvfError& e) {
-    ShowError(e.what());
-  }
-}
+void TReportListDlg::Preview() { RunCurrent(false); }
+void TReportListDlg::Print() { RunCurrent(true); }
 
-void TReportListDlg::Print() {
+void TReportListDlg::RunCurrent(bool print) {
   TakeGrid();
+  const TReportList::TRun run = [this](const std::string& path, int copies) { Run(path, copies); };
   try {
-    list_.Print([this](const std::string& path, int copies) { Run(path, copies); });
+    print ? list_.Print(run) : list_.Preview(run);
   } catch (const EKvfError& e) {
     ShowError(e.what());
   }
@@ -232,7 +227,7 @@ void TReportListDlg::PrintGroup() {
   TakeGrid();
   const int current = grid_->currentRow();
   grid_->setUpdatesEnabled(false);
-  list_.PrintGroup([this](const std::string& path, int copies) { Run(path, copies); });
+  list_.PrintGroup([this](const std::string& path, int copies) { Run(path, copies); });  // asks at each failure
   grid_->setUpdatesEnabled(true);
   if (current >= 0) grid_->setCurrentCell(current, ColName);
 }

@@ -57,6 +57,7 @@ class TReportListDlg : public QDialog {
   void Run(const std::string& path, int copies);
   void Preview();
   void Print();
+  void RunCurrent(bool print);  // the current row; an error of the run is shown
   void PrintGroup();
 
   TkvfOrder* order_;

@@ -13,6 +13,9 @@
 #include <filesystem>
 
 #include "core/setup.h"
+#include "engine/order.h"
+#include "reports/binding.h"
+#include "reports/ui/report_run.h"
 #include "reports/ui/designer_window.h"
 #include "reports/ui/preview_window.h"
 #include "support/demo_catalog.h"
@@ -106,6 +109,20 @@ TEST(ReportDesignerWindow, MoveTheLogoChangeACaptionAddThePhoneSaveAndPreview) {
   const TReportTemplate saved = LoadTemplate(dir / "order_form.xml");
   EXPECT_EQ(saved, d.Template());
   EXPECT_DOUBLE_EQ(saved.bands[0].objects[1].x, 11);
+  {  // the next print of the file shows the change
+    TkvfOrder o;
+    bool converted = false;
+    ASSERT_TRUE(o.LoadFromFile(order.string(), converted));
+    kvf::Setup().CurrentRates = &o.FCurrencyRates;
+    TDM_Report binding;
+    const TPreparedReport printed = BuildBoundReport(binding, &o, nullptr, (dir / "order_form.xml").string());
+    kvf::Setup().CurrentRates = nullptr;
+    bool shown = false;
+    for (const TPreparedItem& item : printed.pages.at(0).items)
+      if (const auto* t = std::get_if<TPreparedText>(&item))
+        for (const std::string& line : t->lines) shown = shown || line.find("окна и двери, +7 900 000-00-12") != std::string::npos;
+    EXPECT_TRUE(shown);
+  }
   dlg.Action("Undo")->trigger();
   EXPECT_TRUE(d.Modified());
   ui.answers = {0};  // "Сохранить изменения?": no
