@@ -269,7 +269,7 @@ bool TOrderForm::SaveFile(const std::string& file) {
 }
 
 void TOrderForm::Print() {
-  if (logic_->States().print) TReportListDlg::Execute(&logic_->Order(), nullptr, this);
+  if (logic_->States().print) TReportListDlg::Execute(&logic_->Order(), nullptr, window());  // centred on the main window
 }
 
 void TOrderForm::Properties() {

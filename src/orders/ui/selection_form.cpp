@@ -290,7 +290,7 @@ bool TOrderSelectionForm::SaveFile(const std::string& file) {
 }
 
 void TOrderSelectionForm::Print() {
-  if (logic_->CanPrint()) TReportListDlg::Execute(nullptr, &logic_->Selection(), this);
+  if (logic_->CanPrint()) TReportListDlg::Execute(nullptr, &logic_->Selection(), window());
 }
 
 void TOrderSelectionForm::Properties() {

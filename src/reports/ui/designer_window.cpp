@@ -98,7 +98,7 @@ class TDesignerCanvas : public QWidget {
       tops_.push_back(y + kCaptionMm);  // the band's body
       y += kCaptionMm + b.height;
     }
-    totalMm_ = y + t.page.marginBottom;
+    totalMm_ = std::max(y + t.page.marginBottom, t.page.height);  // at least the whole sheet
     setFixedSize(static_cast<int>(t.page.width * Scale) + 2 * kGutter, static_cast<int>(totalMm_ * Scale) + 2 * kGutter);
     update();
   }

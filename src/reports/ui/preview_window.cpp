@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,6 +112,7 @@ TReportPreviewDlg::TReportPreviewDlg(const TPreparedReport& report, const std::s
   page_ = new TPreviewPage(scroll_);
   scroll_->setWidget(page_);
   scroll_->setWidgetResizable(false);
+  scroll_->viewport()->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -178,9 +180,13 @@ void TReportPreviewDlg::Refresh() {
   refreshing_ = false;
 }
 
-void TReportPreviewDlg::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
-  if (model_.Mode() != TZoomMode::Percent) Refresh();
+// The fitted zooms follow the view's size (known only once the layout has
+// placed the scroll area).
+bool TReportPreviewDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroll_->viewport() && event->type() == QEvent::Resize && model_.Mode() != TZoomMode::Percent &&
+      !refreshing_)
+    Refresh();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TReportPreviewDlg::First() {

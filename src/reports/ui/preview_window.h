@@ -36,7 +36,7 @@ class TReportPreviewDlg : public QDialog {
   void Refresh();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AddAction(const std::string& name, const QString& text, const QKeySequence& key, void (TReportPreviewDlg::*slot)());
