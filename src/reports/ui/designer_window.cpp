@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
@@ -390,6 +391,11 @@ QAction* TReportDesignerDlg::AddAction(const std::string& name, const QString& t
 }
 
 QWidget* TReportDesignerDlg::Canvas() const { return canvas_; }
+
+void TReportDesignerDlg::Zoom(double factor) {
+  canvas_->Scale = std::clamp(canvas_->Scale * factor, 1.5, 12.0);
+  canvas_->Relayout();
+}
 QPointF TReportDesignerDlg::CanvasPoint(int band, double x, double y) const { return canvas_->PointOf(band, x, y); }
 double TReportDesignerDlg::CanvasScale() const { return canvas_->Scale; }
 
@@ -454,6 +460,12 @@ void TReportDesignerDlg::BuildToolBar(QToolBar* bar) {
   add("Delete", "Удалить", QKeySequence::Delete, [this] { Guard([this] { designer_.DeleteSelected(); }); });
   add("Copy", "Копировать", QKeySequence::Copy, [this] { designer_.Copy(); Refresh(); });
   add("Paste", "Вставить", QKeySequence::Paste, [this] { Guard([this] { designer_.Paste(); }); });
+  bar->addSeparator();
+  add("ZoomOut", "−", QKeySequence::ZoomOut, [this] { Zoom(1 / 1.25); });
+  add("ZoomIn", "+", QKeySequence::ZoomIn, [this] { Zoom(1.25); });
+  actions_["ZoomOut"]->setToolTip(QString::fromUtf8("Мельче (Ctrl+-)"));
+  actions_["ZoomIn"]->setToolTip(QString::fromUtf8("Крупнее (Ctrl++)"));
+  bar->addSeparator();
   add("BandUp", "Выше", QKeySequence(Qt::CTRL | Qt::Key_PageUp), [this] { designer_.MoveBandUp(); });
   add("BandDown", "Ниже", QKeySequence(Qt::CTRL | Qt::Key_PageDown), [this] { designer_.MoveBandDown(); });
 }
@@ -546,6 +558,10 @@ void TReportDesignerDlg::BuildPanel(QWidget* panel) {
   fill_->setObjectName("FillEdit");
   fill_->setPlaceholderText(QString::fromUtf8("нет, или #RRGGBB"));
   of->addRow(QString::fromUtf8("Заливка:"), fill_);
+  color_ = new QLineEdit(obj);
+  color_->setObjectName("ColorEdit");
+  color_->setPlaceholderText("#RRGGBB");
+  of->addRow(QString::fromUtf8("Цвет текста:"), color_);
   wrap_ = check(obj, "переносить по словам", "WrapCheck"), stretch_ = check(obj, "растягивать по тексту", "StretchCheck");
   stretchToBand_ = check(obj, "до низа полосы", "StretchToBandCheck");
   for (QCheckBox* c : {wrap_, stretch_, stretchToBand_}) of->addRow(c);
@@ -645,6 +661,7 @@ void TReportDesignerDlg::ShowProperties() {
     frameL_->setChecked(o->frame.left), frameT_->setChecked(o->frame.top);
     frameR_->setChecked(o->frame.right), frameB_->setChecked(o->frame.bottom);
     fill_->setText(o->fill >= 0 ? Q(fmt::format("#{:06X}", o->fill)) : QString());
+    color_->setText(Q(fmt::format("#{:06X}", o->font.color)));
     wrap_->setChecked(o->wordWrap), stretch_->setChecked(o->stretch), stretchToBand_->setChecked(o->stretchToBand);
   } else if (const TReportBand* b = designer_.SelectedBand()) {
     pages_->setCurrentIndex(2);
@@ -685,15 +702,15 @@ void TReportDesignerDlg::ApplyProperties() {
       o.vAlign = static_cast<TVAlign>(valign_->currentIndex());
       o.frame.left = frameL_->isChecked(), o.frame.top = frameT_->isChecked();
       o.frame.right = frameR_->isChecked(), o.frame.bottom = frameB_->isChecked();
-      const std::string fill = S(fill_->text().trimmed());
-      if (fill.empty()) {
-        o.fill = -1;
-      } else {
+      const auto colour = [](const QString& text, const char* what) {
+        const std::string c = S(text.trimmed());
         bool ok = false;
-        const uint32_t rgb = QString::fromStdString(fill).remove('#').toUInt(&ok, 16);
-        if (!ok || fill.size() != 7 || fill[0] != '#') throw EKvfError("Заливка: цвет пишется как #RRGGBB");
-        o.fill = rgb;
-      }
+        const uint32_t rgb = QString::fromStdString(c).mid(1).toUInt(&ok, 16);
+        if (!ok || c.size() != 7 || c[0] != '#') throw EKvfError(fmt::format("{}: цвет пишется как #RRGGBB", what));
+        return rgb;
+      };
+      o.fill = fill_->text().trimmed().isEmpty() ? -1 : static_cast<int64_t>(colour(fill_->text(), "Заливка"));
+      o.font.color = color_->text().trimmed().isEmpty() ? 0 : colour(color_->text(), "Цвет текста");
       o.wordWrap = wrap_->isChecked(), o.stretch = stretch_->isChecked(), o.stretchToBand = stretchToBand_->isChecked();
       designer_.ChangeObject(o);
     } else if (const TReportBand* current = designer_.SelectedBand()) {

@@ -47,6 +47,7 @@ class TReportDesignerDlg : public QDialog {
   // A point of the page in the canvas's pixels, given in mm of a band's body.
   QPointF CanvasPoint(int band, double x, double y) const;
   double CanvasScale() const;  // pixels per millimetre
+  void Zoom(double factor);    // the canvas's scale, within 1.5 to 12 pixels per millimetre
   QTreeWidget* NameList() const { return names_; }
   QPlainTextEdit* TextEdit() const { return text_; }
   // The property panel's values written into the selected object or band.
@@ -84,7 +85,7 @@ class TReportDesignerDlg : public QDialog {
   QCheckBox *bold_ = nullptr, *italic_ = nullptr, *underline_ = nullptr, *wrap_ = nullptr, *stretch_ = nullptr,
             *stretchToBand_ = nullptr, *frameL_ = nullptr, *frameT_ = nullptr, *frameR_ = nullptr, *frameB_ = nullptr;
   QComboBox *align_ = nullptr, *valign_ = nullptr;
-  QLineEdit* fill_ = nullptr;
+  QLineEdit *fill_ = nullptr, *color_ = nullptr;
   // band properties
   QLineEdit* bandName_ = nullptr;
   QDoubleSpinBox* bandHeight_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -81,8 +82,21 @@ TEST(ReportDesignerWindow, MoveTheLogoChangeACaptionAddThePhoneSaveAndPreview) {
   const auto found = dlg.NameList()->findItems("_ORDER_PHONE", Qt::MatchExactly | Qt::MatchRecursive);
   ASSERT_EQ(found.size(), 1);
   emit dlg.NameList()->itemDoubleClicked(found[0], 0);
+  dlg.findChild<QLineEdit*>("ColorEdit")->setText("#1E4E8C");
   dlg.ApplyProperties();
   EXPECT_EQ(d.SelectedObject()->text, "[_KVF_FIRMNAME]: окна и двери, [_ORDER_PHONE]");
+  EXPECT_EQ(d.SelectedObject()->font.color, 0x1E4E8Cu);
+  dlg.findChild<QLineEdit*>("FillEdit")->setText("зеленый");
+  const size_t boxes = ui.boxes.size();
+  dlg.ApplyProperties();
+  ASSERT_EQ(ui.boxes.size(), boxes + 1);
+  EXPECT_EQ(ui.boxes.back().text, "Заливка: цвет пишется как #RRGGBB");
+  ui.boxes.pop_back();
+  dlg.findChild<QLineEdit*>("FillEdit")->clear();
+  const int width = canvas.width();
+  dlg.Action("ZoomIn")->trigger();
+  EXPECT_GT(canvas.width(), width);
+  dlg.Action("ZoomOut")->trigger();
   EXPECT_TRUE(dlg.windowTitle().endsWith(" *"));
   test::Screenshot(dlg, "designer_edited");
 
