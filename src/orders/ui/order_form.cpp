@@ -23,6 +23,7 @@
 #include "engine/ui/set_furn_dlg.h"
 #include "exports/ui/export_dialogs.h"
 #include "orders/ui/position_dialogs.h"
+#include "orders/ui/row_drop.h"
 #include "sizing/ui/sketch_view.h"
 #include "reports/ui/report_list_dlg.h"
 
@@ -363,14 +364,9 @@ bool TOrderForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  if (watched == list_->viewport() && event->type() == QEvent::Drop) {
-    auto* drop = static_cast<QDropEvent*>(event);
-    const int from = list_->indexOfTopLevelItem(list_->currentItem());
-    const int to = list_->indexOfTopLevelItem(list_->itemAt(drop->position().toPoint()));
-    drop->setDropAction(Qt::IgnoreAction);
-    drop->accept();
-    if (from >= 0 && to >= 0) {
-      logic_->MovePosition(from, to);
+  if (const auto drop = TakeRowDrop(list_, watched, event)) {
+    if (drop->first >= 0) {
+      logic_->MovePosition(drop->first, drop->second);
       Refresh();
     }
     return true;

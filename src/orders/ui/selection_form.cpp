@@ -25,6 +25,7 @@
 #include "core/ui/dialog_buttons.h"
 #include "core/ui/qt_posted_actions.h"
 #include "orders/ui/position_dialogs.h"
+#include "orders/ui/row_drop.h"
 #include "exports/ui/export_dialogs.h"
 #include "reports/ui/report_list_dlg.h"
 
@@ -365,14 +366,9 @@ void TOrderSelectionForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TOrderSelectionForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == list_->viewport() && event->type() == QEvent::Drop) {
-    auto* drop = static_cast<QDropEvent*>(event);
-    const int from = list_->indexOfTopLevelItem(list_->currentItem());
-    const int to = list_->indexOfTopLevelItem(list_->itemAt(drop->position().toPoint()));
-    drop->setDropAction(Qt::IgnoreAction);
-    drop->accept();
-    if (from >= 0 && to >= 0) {
-      logic_->MoveItem(from, to);
+  if (const auto drop = TakeRowDrop(list_, watched, event)) {
+    if (drop->first >= 0) {
+      logic_->MoveItem(drop->first, drop->second);
       Refresh();
     }
     return true;

@@ -1,6 +1,9 @@
 // The order window and its two dialogs on the demo catalog.
 #include <gtest/gtest.h>
 
+#include <QDropEvent>
+#include <QMimeData>
+
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
@@ -126,6 +129,17 @@ TEST_F(OrderFormTest, ListsThePositionsAndFollowsTheirChecksAndTitles) {
   EXPECT_EQ(form_->Logic().Order().IncludedCount(), 6);
   EXPECT_TRUE(form_->CommandStates().print);
   EXPECT_EQ(form_->CommandStates().saveAs, true);
+
+  // the first row dragged onto the third: the positions follow
+  const std::string first = form_->Logic().Order().Positions[0]->FPosNo;
+  list->setCurrentItem(list->topLevelItem(0));
+  QMimeData mime;
+  QDropEvent drop(QPointF(list->visualItemRect(list->topLevelItem(2)).center()), Qt::MoveAction, &mime, Qt::LeftButton,
+                  Qt::NoModifier);
+  // as the view's viewport hands a drop to the window (Qt delivers real drops only during a drag)
+  EXPECT_TRUE(static_cast<QObject*>(form_.get())->eventFilter(list->viewport(), &drop));
+  EXPECT_EQ(form_->Logic().Order().Positions[2]->FPosNo, first);
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(2)) << "the moved row stays selected";
 }
 
 TEST_F(OrderFormTest, NewPositionDialogForEveryFigure) {
