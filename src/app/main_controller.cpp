@@ -54,7 +54,7 @@ bool TMainController::InitializeMain(TDM& dm, TDateTime today) {
     switch (message) {
       case UM_OPENORDERLIST: posted_.Post(message, [this] { OpenOrderList(); }); break;
       case UM_PRESENTATION: posted_.Post(message, [this] { ShowPresentation(); }); break;
-      case UM_CURRENCYRATES: posted_.Post(message, [this] { CurrencyRates(); }); break;
+      case UM_CURRENCYRATES: posted_.Post(message, [this, today] { CurrencyRates(today); }); break;
       default: break;
     }
   }
@@ -185,7 +185,7 @@ void TMainController::Execute(TMainCommand command) {
     case C::Exit: view_.CloseFrame(); break;
     case C::PrinterSetup: view_.RunDialog(TMainDialog::PrinterSetup); break;
     case C::ReportDesign: view_.RunDialog(TMainDialog::ReportDesigner); break;
-    case C::CurrencyRates: CurrencyRates(); break;
+    case C::CurrencyRates: CurrencyRates(Today()); break;
     case C::FirmInfo: view_.RunDialog(TMainDialog::FirmInfo); break;
     case C::Options: view_.RunDialog(TMainDialog::Options); break;
     case C::FTPSetup: view_.RunDialog(TMainDialog::FTPSetup); break;
@@ -366,9 +366,9 @@ void TMainController::OpenOrderList() {
 
 void TMainController::ShowPresentation() { view_.RunDialog(TMainDialog::Presentation); }
 
-void TMainController::CurrencyRates() {
+void TMainController::CurrencyRates(TDateTime day) {
   if (view_.RunDialog(TMainDialog::CurrencyRates) && setup_.AutoLoadCurrency)
-    WriteLastCurrencyUpdate(config_.ServerDir, programDir_, Today());
+    WriteLastCurrencyUpdate(config_.ServerDir, programDir_, day);
 }
 
 }  // namespace kvf

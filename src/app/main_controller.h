@@ -119,7 +119,9 @@ class TMainController {
   // The posted start-up actions.
   void OpenOrderList();   // UM_OPENORDERLIST
   void ShowPresentation();  // UM_PRESENTATION
-  void CurrencyRates();   // UM_CURRENCYRATES and the menu item
+  // UM_CURRENCYRATES (with the start-up's date) and the menu item (today):
+  // confirmed rates are remembered for `day`.
+  void CurrencyRates(TDateTime day);
 
  private:
   bool ActiveIs(TDocKind kind) const { return active_ && active_->Kind() == kind; }

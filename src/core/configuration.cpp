@@ -153,8 +153,8 @@ fs::path LastCurrencyUpdateFile(const std::string& folder, const std::string& pr
   return fs::path(folder.empty() ? programDir : folder) / "Korvane.lcu";
 }
 
-TDateTime ReadLastCurrencyUpdate(const std::string& folder, const std::string& programDir) {
-  const TDateTime yesterday = Today() - 1;
+TDateTime ReadLastCurrencyUpdate(const std::string& folder, const std::string& programDir, TDateTime today) {
+  const TDateTime yesterday = today - 1;
   const fs::path file = LastCurrencyUpdateFile(folder, programDir);
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return yesterday;
@@ -213,7 +213,7 @@ std::vector<int> StartUpMessages(const TkvfConfig& config, const TkvfSetup& setu
   std::vector<int> messages;
   if (setup.AutoOpenReg) messages.push_back(UM_OPENORDERLIST);
   if (config.ShowPresentation) messages.push_back(UM_PRESENTATION);
-  if (setup.AutoLoadCurrency && today > ReadLastCurrencyUpdate(config.ServerDir, programDir))
+  if (setup.AutoLoadCurrency && today > ReadLastCurrencyUpdate(config.ServerDir, programDir, today))
     messages.push_back(UM_CURRENCYRATES);
   return messages;
 }

@@ -79,9 +79,10 @@ void WriteLastTempDir(TConfigStore& store, const std::string& dir);
 
 // Korvane.lcu: 8 bytes, a little-endian double holding the date of the last
 // confirmed currency rates. Reading gives yesterday when the file is missing,
-// unreadable, short or holds no sensible date; writing ignores failures.
+// unreadable, short or holds no sensible date (the day before `today`, the
+// run's one date); writing ignores failures.
 std::filesystem::path LastCurrencyUpdateFile(const std::string& folder, const std::string& programDir);
-TDateTime ReadLastCurrencyUpdate(const std::string& folder, const std::string& programDir);
+TDateTime ReadLastCurrencyUpdate(const std::string& folder, const std::string& programDir, TDateTime today);
 void WriteLastCurrencyUpdate(const std::string& folder, const std::string& programDir, TDateTime date);
 
 }  // namespace kvf

@@ -277,7 +277,7 @@ TEST_F(MainControllerTest, CurrencyRatesConfirmedAreRememberedForTheDay) {
   EXPECT_FALSE(std::filesystem::exists(stamp)) << "only while AutoLoadCurrency is on";
   setup_.AutoLoadCurrency = true;
   main_.Execute(C::CurrencyRates);
-  EXPECT_EQ(ReadLastCurrencyUpdate(config_.ServerDir, dir_.str()), Today());
+  EXPECT_EQ(ReadLastCurrencyUpdate(config_.ServerDir, dir_.str(), 0), Today());
 }
 
 TEST_F(MainControllerTest, DeveloperItemsAndDebugMode) {

@@ -159,14 +159,15 @@ TEST(LastTempDir, IsKeptInTheConfigurationListKey) {
 TEST(LastCurrencyUpdate, EightBytesOrYesterday) {
   test::TTempDir dir;
   const std::string server = dir.str();
-  EXPECT_EQ(ReadLastCurrencyUpdate(server, "/nowhere"), Today() - 1);
-  WriteLastCurrencyUpdate(server, "/nowhere", Today());
+  const TDateTime today = EncodeDate(2026, 12, 12);
+  EXPECT_EQ(ReadLastCurrencyUpdate(server, "/nowhere", today), today - 1);
+  WriteLastCurrencyUpdate(server, "/nowhere", today);
   EXPECT_EQ(std::filesystem::file_size(dir / "Korvane.lcu"), 8u);
-  EXPECT_EQ(ReadLastCurrencyUpdate(server, "/nowhere"), Today());
+  EXPECT_EQ(ReadLastCurrencyUpdate(server, "/nowhere", today), today);
   { std::ofstream(dir / "Korvane.lcu", std::ios::binary) << "abc"; }  // short file
-  EXPECT_EQ(ReadLastCurrencyUpdate(server, "/nowhere"), Today() - 1);
+  EXPECT_EQ(ReadLastCurrencyUpdate(server, "/nowhere", today), today - 1);
   WriteLastCurrencyUpdate("", server, 45000);  // empty folder: the program's folder
-  EXPECT_EQ(ReadLastCurrencyUpdate("", server), 45000);
+  EXPECT_EQ(ReadLastCurrencyUpdate("", server, today), 45000);
   WriteLastCurrencyUpdate(server + "/missing/dir", "", 1);  // silently ignored
 }
 
