@@ -88,7 +88,7 @@ struct TFixture {
   void FillRegistry() {
     TDatabase& db = *dm.DB_Registry();
     TDatabase::TTransaction tx(db);
-    TStatement& insert = db.Prepare(
+    auto insert = db.Prepare(
         "INSERT INTO \"OrderLst\" (\"No\", \"RegDate\", \"Customer\", \"Object\", \"Cost\", \"Currency\", "
         "\"OrderFile\") VALUES (?, ?, ?, ?, ?, 1, ?)");
     for (int i = 0; i < 100000; ++i) {

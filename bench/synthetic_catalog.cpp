@@ -26,7 +26,7 @@ void WriteSyntheticCatalog(const std::filesystem::path& dir, const TSyntheticSiz
             "(101, '12/20-9', 12, 20, 9, NULL, NULL), (201, 'ДМ 15', NULL, NULL, NULL, 15, NULL), "
             "(401, 'Внутрь', NULL, NULL, NULL, NULL, 0)");
     for (const char* c : colors) db.Exec(fmt::format("INSERT INTO COLORSET (Color, Name) VALUES ('{}', '{}')", c, c));
-    TStatement& art = db.Prepare(
+    auto art = db.Prepare(
         "INSERT INTO Catalog (ID, \"Group\", Name, Unit, Price, Currency, PriceGrp, ProdArticle, UseArticle) "
         "VALUES (?, ?, ?, 'шт', ?, 2, 1, ?, 1)");
     for (int i = 0; i < size.articles; ++i) {
@@ -35,13 +35,13 @@ void WriteSyntheticCatalog(const std::filesystem::path& dir, const TSyntheticSiz
                    fmt::format("P{:07}", i)});
       art.Step();
     }
-    TStatement& item = db.Prepare("INSERT INTO FrnItem (ID, Name, HasColor, HasFalzLuft) VALUES (?, ?, 1, 1)");
+    auto item = db.Prepare("INSERT INTO FrnItem (ID, Name, HasColor, HasFalzLuft) VALUES (?, ?, 1, 1)");
     for (int i = 0; i < size.elements; ++i) {
       item.Reset();
       item.BindAll({ElementCode(i), fmt::format("Элемент {}", i)});
       item.Step();
     }
-    TStatement& frnArt = db.Prepare(
+    auto frnArt = db.Prepare(
         "INSERT INTO FrnArt (ID, CatalogID, Key, FFBMin, FFBMax, FalzLuft, Color, HandleHeight) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     const int perElement = size.articleRows / size.elements;
@@ -55,10 +55,10 @@ void WriteSyntheticCatalog(const std::filesystem::path& dir, const TSyntheticSiz
                       std::string(colors[slot / 24 % 4]), int64_t{slot % 3 == 0 ? 1050 : 0}});
       frnArt.Step();
     }
-    TStatement& comp = db.Prepare("INSERT INTO FrnComp (ID, \"Group\", Name, Image, Use) VALUES (?, ?, ?, 1, 1)");
-    TStatement& set = db.Prepare(
+    auto comp = db.Prepare("INSERT INTO FrnComp (ID, \"Group\", Name, Image, Use) VALUES (?, ?, ?, 1, 1)");
+    auto set = db.Prepare(
         "INSERT INTO FrnSet (ID, Item, Key, Number, FFBMin, FFBMax, Condition, Required) VALUES (?, ?, ?, 1, 30, 150, 1, 0)");
-    TStatement& side = db.Prepare(
+    auto side = db.Prepare(
         "INSERT INTO FrnSide (ID, Side, MinSize, MaxSize, MinAngle, MaxAngle) VALUES (?, ?, 200, 3000, 89, 91)");
     int key = 1;
     for (int c = 0; c < size.complects; ++c) {

@@ -81,7 +81,7 @@ std::vector<std::string> CheckCatalog(const std::filesystem::path& catalogDir) {
       problems.push_back(fmt::format("{}: таблицы нет в каталоге", fileOf(table)));
       continue;
     }
-    TStatement& count = db.Prepare(fmt::format("SELECT COUNT(*) FROM {}", QuoteIdent(table)));
+    auto count = db.Prepare(fmt::format("SELECT COUNT(*) FROM {}", QuoteIdent(table)));
     if (count.Step() && count.ColumnInt(0) == 0) problems.push_back(fmt::format("{}: таблица пуста", fileOf(table)));
   }
 
@@ -92,7 +92,7 @@ std::vector<std::string> CheckCatalog(const std::filesystem::path& catalogDir) {
                     fmt::arg("label", ref.rowLabel), fmt::arg("field", QuoteIdent(ref.field)),
                     fmt::arg("table", QuoteIdent(ref.table)), fmt::arg("target", QuoteIdent(ref.target)),
                     fmt::arg("key", QuoteIdent(ref.targetKey)));
-    TStatement& s = db.Prepare(sql);
+    auto s = db.Prepare(sql);
     while (s.Step()) {
       const std::string value = ValueAsString(s.Column(1));
       problems.push_back(value.empty()
@@ -103,7 +103,7 @@ std::vector<std::string> CheckCatalog(const std::filesystem::path& catalogDir) {
     }
   }
 
-  TStatement& mains = db.Prepare(
+  auto mains = db.Prepare(
       "SELECT ID, \"Group\" FROM FrnComp c WHERE \"Group\" BETWEEN 10 AND 12 AND NOT EXISTS "
       "(SELECT 1 FROM FrnSide s WHERE s.ID = c.ID) ORDER BY ID");
   while (mains.Step())
@@ -117,7 +117,7 @@ std::vector<std::string> CheckCatalog(const std::filesystem::path& catalogDir) {
         fmt::arg("label", range.rowLabel), fmt::arg("min", QuoteIdent(range.min)), fmt::arg("max", QuoteIdent(range.max)),
         fmt::arg("table", QuoteIdent(range.table)),
         fmt::arg("open", range.zeroMaxIsOpen ? fmt::format("AND IFNULL({}, 0) > 0", QuoteIdent(range.max)) : ""));
-    TStatement& s = db.Prepare(sql);
+    auto s = db.Prepare(sql);
     while (s.Step())
       problems.push_back(fmt::format("{}: {}: {} = {} больше {} = {}", fileOf(range.table), ValueAsString(s.Column(0)),
                                      range.min, ValueAsString(s.Column(1)), range.max, ValueAsString(s.Column(2))));

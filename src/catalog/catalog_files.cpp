@@ -334,7 +334,7 @@ std::vector<TTableCount> BuildCatalogFromCsv(const fs::path& csvDir, const fs::p
         auto& row = table.rows[r];
         for (size_t i = 0; i < row.size(); ++i)
           if (table.def->stored[i].type == TFieldType::AutoInc && IsBlank(row[i])) row[i] = nextAuto++;
-        TStatement& s = db.Prepare(sql);
+        auto s = db.Prepare(sql);
         s.BindAll(row);
         try {
           s.Step();
@@ -377,7 +377,7 @@ std::vector<TTableCount> ExportCatalogToCsv(const fs::path& catalogDir, const fs
       std::vector<std::string> header;
       for (const TFieldDef& f : def.stored) header.push_back(f.name);
       std::string text = CsvLine(header);
-      TStatement& s = db.Prepare("SELECT " + ColumnList(def) + " FROM " + QuoteIdent(def.sqlName) + OrderClause(def));
+      auto s = db.Prepare("SELECT " + ColumnList(def) + " FROM " + QuoteIdent(def.sqlName) + OrderClause(def));
       int rows = 0;
       while (s.Step()) {
         std::vector<std::string> cells;

@@ -139,7 +139,7 @@ void TDatabase::Exec(std::string_view sql) {
   }
 }
 
-TStatement& TDatabase::Prepare(const std::string& sql) {
+TStatement& TDatabase::Cached(const std::string& sql) {
   const auto it = cache_.find(sql);
   if (it != cache_.end()) {
     it->second->Reset();
@@ -157,20 +157,24 @@ TStatement& TDatabase::Prepare(const std::string& sql) {
 }
 
 bool TDatabase::TableExists(std::string_view name) {
-  TStatement& s = Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
+  auto s = Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE");
   s.Bind(1, std::string(name));
   return s.Step();
 }
 
 std::vector<std::string> TDatabase::TableColumns(std::string_view name) {
   std::vector<std::string> columns;
-  TStatement& s = Prepare("SELECT name FROM pragma_table_info(?)");
+  auto s = Prepare("SELECT name FROM pragma_table_info(?)");
   s.Bind(1, std::string(name));
   while (s.Step()) columns.push_back(ValueAsString(s.Column(0)));
   return columns;
 }
 
 int64_t TDatabase::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int TDatabase::Changes() const { return sqlite3_changes(db_); }
+
+bool TDatabase::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 TDatabase::TTransaction::TTransaction(TDatabase& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
 

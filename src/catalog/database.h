@@ -1,6 +1,9 @@
 #pragma once
 // One SQLite database: the tables of one alias folder. Statements are prepared
-// once and cached by their text. Every failure is an EKvfError with SQLite's text.
+// once and cached by their text, and lent for one use at a time: a statement
+// stepped and left standing on a row would hold the file's read lock for as
+// long as the program runs, and keep every other program from writing.
+// Every failure is an EKvfError with SQLite's text.
 #include <filesystem>
 #include <map>
 #include <unordered_map>
@@ -33,6 +36,30 @@ class TStatement {
   sqlite3_stmt* stmt_;
 };
 
+// A cached statement lent for one use: when the use ends the statement is
+// reset, and with it the read lock its last step took is released.
+class TStatementUse {
+ public:
+  explicit TStatementUse(TStatement& s) : s_(&s) {}
+  TStatementUse(TStatementUse&& other) noexcept : s_(other.s_) { other.s_ = nullptr; }
+  TStatementUse(const TStatementUse&) = delete;
+  TStatementUse& operator=(const TStatementUse&) = delete;
+  ~TStatementUse() {
+    if (s_) s_->Reset();
+  }
+  void Reset() { s_->Reset(); }  // for the next round of the same use
+  void Bind(int index, const TFieldValue& value) { s_->Bind(index, value); }
+  void BindAll(const std::vector<TFieldValue>& values) { s_->BindAll(values); }
+  bool Step() { return s_->Step(); }
+  int ColumnCount() const { return s_->ColumnCount(); }
+  TFieldValue Column(int index) const { return s_->Column(index); }
+  int64_t ColumnInt(int index) const { return s_->ColumnInt(index); }
+  std::string ColumnName(int index) const { return s_->ColumnName(index); }
+
+ private:
+  TStatement* s_;
+};
+
 class TDatabase {
  public:
   // Opens (or, with `create`, creates) the database file. Raises EKvfError.
@@ -45,11 +72,16 @@ class TDatabase {
   sqlite3* Handle() const { return db_; }
 
   void Exec(std::string_view sql);
-  // A cached prepared statement, reset and ready to bind.
-  TStatement& Prepare(const std::string& sql);
+  // A cached prepared statement, reset and ready to bind, for one use.
+  TStatementUse Prepare(const std::string& sql) { return TStatementUse(Cached(sql)); }
+  // The cached statement itself, for a caller that keeps it and resets it
+  // after every use.
+  TStatement& Cached(const std::string& sql);
   bool TableExists(std::string_view name);
   std::vector<std::string> TableColumns(std::string_view name);
   int64_t LastInsertRowid() const;
+  int Changes() const;  // rows changed by the last statement
+  bool InTransaction() const;
 
   // BEGIN ... COMMIT; the destructor of an uncommitted transaction rolls back.
   class TTransaction {

@@ -70,16 +70,30 @@ void TDM::ConnectDatabase(const std::string& alias, const std::filesystem::path&
   const bool exists = std::filesystem::exists(file, ec);
   if (!exists && !userOwned) throw EKvfError(fmt::format("Каталог фурнитуры не найден: {}", file.string()));
   if (!exists) std::filesystem::create_directories(folder, ec);
-  *slot = std::make_unique<TDatabase>(file, userOwned);
-  if (!exists) {
-    TDatabase::TTransaction tx(**slot);
-    CreateAliasTables(**slot, SameTextI(alias, "KMDB_Registry") ? "KMDB_Registry" : "KMDB_Report");
-    tx.Commit();
+  // A failure names the database by what it is for and its file.
+  const char* what = slot == &catalog_ ? "Каталог фурнитуры" : slot == &registry_ ? "Реестр заказов" : "Список отчетов";
+  try {
+    *slot = std::make_unique<TDatabase>(file, userOwned);
+    if (userOwned) {
+      // Several programs may open a new registry at once: the tables are made
+      // under the write lock, each only when it is still missing.
+      const std::string canonical = slot == &registry_ ? "KMDB_Registry" : "KMDB_Report";
+      if (!HasAliasTables(**slot, canonical)) {
+        TDatabase::TTransaction tx(**slot);
+        CreateAliasTables(**slot, canonical, true);
+        tx.Commit();
+      }
+    }
+    // Order numbers are compared without regard to case (the uniqueness check on
+    // every save): an index of that collation keeps it quick on a long registry.
+    if (slot == &registry_)
+      (*slot)->Exec("CREATE INDEX IF NOT EXISTS \"OrderLst_NoNoCase\" ON \"OrderLst\" (\"No\" COLLATE KVFNOCASE)");
+  } catch (const EKvfError& e) {
+    slot->reset();
+    const std::string text = e.what();
+    if (text.rfind(what, 0) == 0) throw;
+    throw EKvfError(fmt::format("{} ({}): {}", what, file.string(), text));
   }
-  // Order numbers are compared without regard to case (the uniqueness check on
-  // every save): an index of that collation keeps it quick on a long registry.
-  if (slot == &registry_)
-    (*slot)->Exec("CREATE INDEX IF NOT EXISTS \"OrderLst_NoNoCase\" ON \"OrderLst\" (\"No\" COLLATE KVFNOCASE)");
   if (slot == &catalog_)
     for (TTable* t : CatalogTables()) t->SetDatabase(catalog_.get());
   if (slot == &registry_) T_OrderList.SetDatabase(registry_.get());

@@ -274,7 +274,7 @@ TImportResult ImportParadoxCatalog(const fs::path& srcDir, const fs::path& destD
         for (auto& row : table.rows) {
           for (size_t i = 0; i < row.size(); ++i)
             if (def.stored[i].type == TFieldType::AutoInc && IsBlank(row[i])) row[i] = nextAuto++;
-          TStatement& ins = db.Prepare(sql);
+          auto ins = db.Prepare(sql);
           ins.BindAll(row);
           ins.Step();
         }

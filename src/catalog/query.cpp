@@ -71,7 +71,7 @@ void TQuery::Open(const TAliasResolver& aliases) {
   } detach{db, &attached};
   for (size_t i = 1; i < used.size(); ++i) {
     const std::string schema = AnsiUpperCase(used[i]);
-    TStatement& a = db->Prepare("ATTACH DATABASE ? AS " + QuoteIdent(schema));
+    auto a = db->Prepare("ATTACH DATABASE ? AS " + QuoteIdent(schema));
     a.Bind(1, find(used[i])->File().string());
     a.Step();
     attached.push_back(schema);

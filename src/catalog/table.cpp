@@ -132,7 +132,7 @@ void TTable::EnsureView() {
   if (viewValid_) return;
   std::vector<TFieldValue> params;
   const std::string sql = SelectRowids() + ViewWhere(params) + OrderBy();
-  TStatement& s = db_->Prepare(sql);
+  auto s = db_->Prepare(sql);
   s.BindAll(params);
   rowids_.clear();
   posOf_.clear();
@@ -177,7 +177,7 @@ int64_t TTable::FirstRowid(const std::string& extraWhere, const std::vector<TFie
     where = where.empty() ? " WHERE " + extraWhere : where + " AND (" + extraWhere + ")";
     params.insert(params.end(), extraParams.begin(), extraParams.end());
   }
-  TStatement& s = db_->Prepare(SelectRowids() + where + OrderBy() + " LIMIT 1");
+  auto s = db_->Prepare(SelectRowids() + where + OrderBy() + " LIMIT 1");
   s.BindAll(params);
   return s.Step() ? s.ColumnInt(0) : -1;
 }
@@ -357,7 +357,7 @@ bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TF
   }
   (void)where;
   if (plain && !key.empty()) {
-    locates_[key] = &db_->Prepare(SelectRowids() + " WHERE " + cond + OrderBy() + " LIMIT 1");
+    locates_[key] = &db_->Cached(SelectRowids() + " WHERE " + cond + OrderBy() + " LIMIT 1");
   }
   const int64_t rowid = FirstRowid(cond, params);
   if (rowid < 0) return false;
@@ -451,7 +451,7 @@ void TTable::LoadRow() {
   row_.assign(def_.stored.size(), std::monostate{});
   loadedRowid_ = rowid;
   if (rowid < 0) return;
-  TStatement& s = db_->Prepare("SELECT " + selectDeclared_ + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
+  auto s = db_->Prepare("SELECT " + selectDeclared_ + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
   s.Bind(1, rowid);
   if (s.Step())
     for (size_t i = 0; i < declaredIndex_.size(); ++i)
@@ -460,7 +460,7 @@ void TTable::LoadRow() {
 
 std::vector<TFieldValue> TTable::LoadFullRow(int64_t rowid) {
   std::vector<TFieldValue> row(def_.stored.size());
-  TStatement& s = db_->Prepare("SELECT " + selectColumns_ + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
+  auto s = db_->Prepare("SELECT " + selectColumns_ + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
   s.Bind(1, rowid);
   if (s.Step())
     for (size_t i = 0; i < row.size(); ++i) row[i] = s.Column(static_cast<int>(i));
@@ -519,7 +519,7 @@ TFieldValue TTable::ValueAt(int pos, std::string_view name) {
 
 TFieldValue TTable::ReadLookup(const TLookupDef& lookup, const TFieldValue& key) {
   if (IsBlank(key)) return std::monostate{};
-  TStatement& s = db_->Prepare("SELECT " + QuoteIdent(lookup.lookupResult) + " FROM " + QuoteIdent(lookup.lookupTable) +
+  auto s = db_->Prepare("SELECT " + QuoteIdent(lookup.lookupResult) + " FROM " + QuoteIdent(lookup.lookupTable) +
                                " WHERE " + QuoteIdent(lookup.lookupKey) + " = ? ORDER BY rowid LIMIT 1");
   s.Bind(1, key);
   TFieldValue v = s.Step() ? s.Column(0) : TFieldValue{};
@@ -597,7 +597,7 @@ void TTable::Post() {
     std::vector<TFieldValue> values = buffer_;
     for (size_t i = 0; i < def_.stored.size(); ++i) {
       if (def_.stored[i].type == TFieldType::AutoInc && IsBlank(values[i])) {
-        TStatement& m = db_->Prepare("SELECT COALESCE(MAX(" + QuoteIdent(def_.stored[i].name) + "), 0) + 1 FROM " +
+        auto m = db_->Prepare("SELECT COALESCE(MAX(" + QuoteIdent(def_.stored[i].name) + "), 0) + 1 FROM " +
                                      QuoteIdent(def_.sqlName));
         m.Step();
         values[i] = m.ColumnInt(0);
@@ -617,7 +617,7 @@ void TTable::Post() {
       sql = "UPDATE " + QuoteIdent(def_.sqlName) + " SET " + sets + " WHERE rowid = ?";
       values.push_back(rowid);
     }
-    TStatement& s = db_->Prepare(sql);
+    auto s = db_->Prepare(sql);
     s.BindAll(values);
     s.Step();
     if (state_ == TDataSetState::Insert) rowid = db_->LastInsertRowid();
@@ -658,7 +658,7 @@ void TTable::Delete() {
   const int keepPos = RecNo();
   {
     TDatabase::TTransaction tx(*db_);
-    TStatement& s = db_->Prepare("DELETE FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
+    auto s = db_->Prepare("DELETE FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
     s.Bind(1, rowid);
     s.Step();
     tx.Commit();

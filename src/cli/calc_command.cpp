@@ -189,23 +189,32 @@ TkvfFittingsChoice ReadChoice(const TJson& j, const std::string& where, const Tk
 // A host for the order window's save that can ask nobody: no dialogs.
 class TQuietOrderHost : public TOrderWindowHost {
  public:
+  explicit TQuietOrderHost(bool force) : force_(force) {}
   bool RunPositionDialog(TkvfOrder&, TkvfConstruction&) override { return false; }
   bool RunFittingsDialog(TkvfConstruction&) override { return false; }
   bool RunPropertiesDialog(TkvfOrder&, bool&) override { return false; }
   std::optional<std::string> ChooseSaveName(const std::string&) override { return std::nullopt; }
   bool SaveThroughFrame(bool) override { return false; }
   void Post(int) override {}
+  // An order file that no registry row names is replaced only with --force.
+  bool AskOverwrite(const std::string& question) override {
+    if (!force_) ShowError(question + " (--force заменяет его)");
+    return force_;
+  }
+
+ private:
+  bool force_;
 };
 
 // Saves the order as a new order window saves it, in the configuration's
 // orders folder under its number; the saved file, or "" when refused.
-std::string SaveAsNewOrder(std::unique_ptr<TkvfOrder> order, TOpenedCatalog& catalog) {
+std::string SaveAsNewOrder(std::unique_ptr<TkvfOrder> order, TOpenedCatalog& catalog, bool force) {
   TkvfConfig& config = catalog.config;
   catalog.dm->ConnectDatabase("KMDB_Registry", config.RegistryDir);
   const TConfigStore store(TConfigStore::DefaultPath());
   TkvfSetup& setup = Setup();
   setup.AutoReg = store.ReadBool(kRegRoot, "AutoReg").value_or(true);
-  TQuietOrderHost host;
+  TQuietOrderHost host(force);
   TOrderWindow window(host, config, setup, ProgramDir());
   window.TakeNewOrder(std::move(order));
   std::string name = window.ProposedFileName();
@@ -282,7 +291,7 @@ int RunCalc(const std::vector<std::string>& argv) {
   }
   if (args.Flag("save")) {
     if (failed) throw EKvfError("заказ не сохранен: не все позиции рассчитаны");
-    const std::string saved = SaveAsNewOrder(std::move(orderOwner), catalog);
+    const std::string saved = SaveAsNewOrder(std::move(orderOwner), catalog, args.Flag("force"));
     if (saved.empty())
       failed = true;  // refused with the order window's message
     else

@@ -1,6 +1,7 @@
 // kvf selection: the selection file as JSON and back, its material summary and
 // the refresh of its items from the order files.
 #include <cstdio>
+#include <optional>
 #include <fmt/format.h>
 
 #include "cli/catalog_access.h"
@@ -65,6 +66,8 @@ int AddOrders(const TArgs& args) {
   TQuietSelectionHost host;
   TSelectionWindow window(host, Config(), Setup());
   const std::string file = args.Positional()[0];
+  // Read, add and write under the selection's lock: another writer's additions are not lost.
+  const TFileLock lock(file);
   std::error_code ec;
   if (std::filesystem::exists(file, ec) && !window.OpenSelection(file)) return 1;  // the load said why
   if (const auto number = args.Value("number")) window.Selection().FSelectionNo = *number;
@@ -124,6 +127,8 @@ int RunSelection(const std::vector<std::string>& argv) {
   if (verb == "refresh") {
     args.ExpectPositional(1, 1, "kvf selection refresh FILE [--orders DIR] [--update-included] [--write]");
     const std::string file = args.Positional()[0];
+    std::optional<TFileLock> lock;
+    if (args.Flag("write")) lock.emplace(file);
     TkvfOrderSelection selection;
     LoadSelection(file, args, selection);
     SetOrdersDir(args, selection);

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 #include <mutex>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "core/error.h"
@@ -161,6 +163,29 @@ void WriteFileAtomic(const std::filesystem::path& requested, std::string_view by
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) fail("Не удается заменить файл");
   SyncDir(dir);
+}
+
+TFileLock::TFileLock(const std::filesystem::path& file, int timeoutMs) {
+  const std::filesystem::path lock = file.parent_path() / ("." + file.filename().string() + ".lock");
+  fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0)
+    throw EKvfError(fmt::format("Не удается заблокировать файл {}: {}", file.string(), SystemErrorText(errno)));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    if ((error != EWOULDBLOCK && error != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd_);
+      fd_ = -1;
+      throw EKvfError(error == EWOULDBLOCK
+                          ? fmt::format("Файл {} занят другой программой", file.string())
+                          : fmt::format("Не удается заблокировать файл {}: {}", file.string(), SystemErrorText(error)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TFileLock::~TFileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
 }  // namespace kvf

@@ -17,6 +17,23 @@ std::string ReadWholeFile(const std::filesystem::path& path);
 // replaces. A file with other hard links is rewritten in place once the
 // temporary copy is complete, so that every name sees the new content.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// An exclusive lock on a file's read-modify-write among programs: a hidden
+// lock file ".NAME.lock" beside it is locked with flock (the file itself is
+// replaced by every atomic write, so it cannot carry the lock). Waits for
+// another holder up to `timeoutMs`, then raises EKvfError naming the file;
+// released by the destructor. The lock file is left in place (removing it
+// would let two programs lock two different files).
+class TFileLock {
+ public:
+  explicit TFileLock(const std::filesystem::path& file, int timeoutMs = 10000);
+  ~TFileLock();
+  TFileLock(const TFileLock&) = delete;
+  TFileLock& operator=(const TFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // The reason of a failed system call in Russian ("нет места на диске"); an
 // uncommon code gives "системная ошибка N".
 std::string SystemErrorText(int code);

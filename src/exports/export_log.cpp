@@ -31,7 +31,7 @@ void Insert(const TExportLogEntry& e) {
   try {
     TDatabase* db = LogDatabase();
     if (!db) return;
-    TStatement& s = db->Prepare(
+    auto s = db->Prepare(
         "INSERT INTO \"ExportLog\" (\"Time\", \"Kind\", \"Format\", \"Document\", \"Number\", \"File\", \"Size\", "
         "\"Sha256\", \"Server\", \"Remote\", \"Result\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     s.Reset();
@@ -88,7 +88,7 @@ std::vector<TExportLogEntry> ReadExportLog() {
   std::vector<TExportLogEntry> entries;
   TDatabase* db = LogDatabase();
   if (!db) return entries;
-  TStatement& s = db->Prepare(
+  auto s = db->Prepare(
       "SELECT \"Time\", \"Kind\", \"Format\", \"Document\", \"Number\", \"File\", \"Size\", \"Sha256\", \"Server\", "
       "\"Remote\", \"Result\" FROM \"ExportLog\" ORDER BY \"Time\" DESC, rowid DESC");
   s.Reset();

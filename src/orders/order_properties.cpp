@@ -9,6 +9,7 @@
 #include "core/text_utils.h"
 #include "engine/order.h"
 #include "orders/registry.h"
+#include "orders/registry_store.h"
 #include "orders/selection.h"
 
 namespace kvf {
@@ -52,6 +53,20 @@ bool CheckOrderNumber(const std::string& orderNo, const std::string& original) {
     if (const auto date = FindRegisteredOrder(no)) {
       ShowWarning(fmt::format("Заказ с номером {} был зарегистрирован {}!\r\nУкажите другой номер заказа.", no,
                               FormatDate(*date)));
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CheckRegistryLengths(const TOrderProps& p) {
+  for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &p.orderNo},
+                                      {"Customer", &p.customer},
+                                      {"Object", &p.objectName},
+                                      {"Address", &p.address},
+                                      {"Phone", &p.phones}}) {
+    if (const auto problem = RegistryLengthProblem(column, Trim(*value))) {
+      ShowWarning(*problem);
       return false;
     }
   }

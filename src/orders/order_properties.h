@@ -32,6 +32,9 @@ TOrderProps PropsOf(const TkvfOrder& order);
 // OK is refused with a warning for an empty number, and for a changed number
 // the registry already has. `original`: the number when the dialog opened.
 bool CheckOrderNumber(const std::string& orderNo, const std::string& original);
+// OK is refused with a warning naming the field and the limit when a text is
+// longer than the registry keeps (the order could never be registered).
+bool CheckRegistryLengths(const TOrderProps& props);
 // Copies back (texts trimmed) and makes the choices the settings' defaults for
 // new orders; true when the tax rate or the currency changed (prices).
 bool ApplyOrderProps(const TOrderProps& props, TkvfOrder& order, TkvfSetup& setup);

@@ -17,6 +17,7 @@
 #include "engine/order_format.h"
 #include "orders/last_number.h"
 #include "orders/registry.h"
+#include "orders/registry_store.h"
 
 namespace kvf {
 namespace fs = std::filesystem;
@@ -37,11 +38,9 @@ std::vector<std::string>& PositionClipboard() {
   return records;
 }
 
-std::string RegisteredMessage(const std::string& no, TDateTime date) {
-  return fmt::format("Заказ с номером {} был зарегистрирован {}!\r\nУкажите другой номер заказа.", no, FormatDate(date));
-}
-
 }  // namespace
+
+bool TOrderWindowHost::AskOverwrite(const std::string& question) { return AskConfirm(question, false); }
 
 TOrderWindow::TOrderWindow(TOrderWindowHost& host, const TkvfConfig& config, TkvfSetup& setup, std::string programDir)
     : host_(host), config_(config), setup_(setup), programDir_(std::move(programDir)),
@@ -127,24 +126,22 @@ bool TOrderWindow::SaveOrder(const std::string& file) {
     host_.Post(UM_INITDOCUMENT);
     return false;
   }
-  if (isNew_) {
-    if (const auto date = FindRegisteredOrder(o.FOrderNo)) {
-      ShowError(RegisteredMessage(o.FOrderNo, *date));
-      host_.Post(UM_INITDOCUMENT);
-      return false;
-    }
+  // A value the registry cannot hold would make an order that can never be
+  // registered: refused before anything is written.
+  if (const auto problem = RegistryLengthProblem(o)) {
+    ShowError(fmt::format("Заказ не сохранен!\r\n{}", *problem));
+    host_.Post(UM_INITDOCUMENT);
+    return false;
   }
   const std::string& orders = config_.OrdersDir;
-  if (!file.empty()) {  // Save As: the chosen name, in the orders folder when there is one
-    const std::string target = orders.empty() ? file : (fs::path(orders) / NamePart(file)).string();
-    CreateFolderOf(target);
-    if (!o.SaveToFile(target)) return false;
-    fileName_ = target;
-    isNew_ = false;
-    WriteLastNumber();
+  const bool numberChanged = !SameTextI(o.FOrderNo, lastOrderNo_);
+  const bool saveAs = !file.empty();
+  // Where the order goes: decided, with every question, before the registry is locked.
+  std::string target;
+  if (saveAs) {  // the chosen name, in the orders folder when there is one
+    target = orders.empty() ? file : (fs::path(orders) / NamePart(file)).string();
   } else {
-    const bool numberChanged = !SameTextI(o.FOrderNo, lastOrderNo_);
-    std::string target = fileName_;
+    target = fileName_;
     if (numberChanged && AskConfirm("Изменился номер заказа. Переименовать файл согласно нового номера?")) {
       const std::string proposed = (fs::path(orders) / (ProposedFileName() + ".kfo370")).string();
       const auto chosen = host_.ChooseSaveName(proposed);
@@ -152,25 +149,90 @@ bool TOrderWindow::SaveOrder(const std::string& file) {
       target = *chosen;
     }
     if (!orders.empty()) target = (fs::path(orders) / NamePart(target)).string();  // order files live there
-    CreateFolderOf(fileName_);
-    if (!o.SaveToFile(fileName_)) return false;
-    if (!SameTextI(target, fileName_)) {
+  }
+  // On the firm's shared folder names that differ only in case are one name.
+  target = ResolvePathCase(target);
+  const bool ownRow = !isNew_ && !numberChanged;
+  auto refuseRegistered = [&](const TRegistryEntry& row) {
+    ShowError(RegisteredMessage(o.FOrderNo, row.regDate));
+    host_.Post(UM_INITDOCUMENT);
+  };
+  // A number another order has is refused before any question; the check is
+  // made again under the registry's lock below.
+  if (!ownRow) {
+    try {
+      if (const auto row = CurrentRegistry().Find(o.FOrderNo)) {
+        refuseRegistered(*row);
+        return false;
+      }
+    } catch (const EKvfError& e) {
+      ShowError(fmt::format("Заказ не сохранен!\r\n({})", e.what()));
+      return false;
+    }
+  }
+  std::error_code ec;
+  const bool ownFile = !isNew_ && SameTextI(target, fileName_);
+  const bool existedBefore = !ownFile && fs::exists(target, ec);
+  if (existedBefore && !host_.AskOverwrite(fmt::format("Файл {} уже существует! Переписать поверх?", target)))
+    return false;
+  const std::string written = saveAs ? target : fileName_;  // the file the order is written into first
+  const bool createsWritten = !fs::exists(written, ec);
+
+  // The number is checked, the file written and the row put in one registry
+  // transaction: a second saver of the number waits and is then refused.
+  const bool useRegistry = isNew_ || numberChanged || setup_.AutoReg;
+  bool refused = false, writeFailed = false, renamed = false;
+  auto save = [&](TRegistryStore* registry) {
+    if (registry && !ownRow) {
+      if (const auto row = registry->Find(o.FOrderNo)) {  // another saver was quicker
+        refused = true;
+        refuseRegistered(*row);
+        throw EKvfError("");
+      }
+    }
+    if (!ownFile && !existedBefore && fs::exists(target, ec)) {  // made meanwhile, by nobody we asked about
+      refused = true;
+      ShowError(fmt::format("Файл {} уже существует!", target));
+      throw EKvfError("");
+    }
+    CreateFolderOf(written);
+    if (!o.SaveToFile(written)) {  // reported by the save
+      writeFailed = true;
+      throw EKvfError("");
+    }
+    if (!saveAs && !SameTextI(target, fileName_)) {
       CreateFolderOf(target);
-      std::error_code ec;
-      if (fs::exists(target, ec) &&
-          !AskConfirm(fmt::format("Файл {} уже существует! Переписать поверх?", target)))
-        return false;  // saved under the old name
       // rename() replaces the other file in one step: nothing is deleted before the move succeeded
-      fs::rename(fileName_, target, ec);
-      if (ec)
+      std::error_code moveError;
+      fs::rename(fileName_, target, moveError);
+      if (moveError)
         ShowError("Ошибка переноса файла заказа согласно статуса!");
       else
-        fileName_ = target;
+        renamed = true;
     }
-    if (numberChanged) WriteLastNumber();
+    if (registry && setup_.AutoReg) {
+      const std::string key = isNew_ ? o.FOrderNo : lastOrderNo_;
+      registry->Put(key, RegistryEntryOf(o, RegistryReference(orders, renamed || saveAs ? target : fileName_)));
+    }
+  };
+  try {
+    if (useRegistry) {
+      TRegistryStore& registry = CurrentRegistry();
+      registry.Write([&] { save(&registry); });
+    } else {
+      save(nullptr);
+    }
+  } catch (const std::exception& e) {
+    // Nothing half-done is left: a file this save made is removed, a renamed one gets its name back.
+    if (renamed) fs::rename(target, fileName_, ec);
+    if (!refused && !writeFailed && createsWritten) fs::remove(written, ec);
+    if (!refused && !writeFailed) ShowError(fmt::format("Заказ не сохранен!\r\n({})", e.what()));
+    return false;
   }
+  if (saveAs || renamed) fileName_ = target;
+  isNew_ = false;
+  if (saveAs || numberChanged) WriteLastNumber();
   saved_ = true;
-  if (setup_.AutoReg) RegisterOrder(o, fileName_, lastOrderNo_, orders, true);
   lastOrderNo_ = o.FOrderNo;
   lastCustomer_ = o.FCustomer;
   lastObject_ = o.FObjectName;

@@ -36,6 +36,9 @@ class TOrderWindowHost {
   virtual bool SaveThroughFrame(bool saveAs) = 0;
   // UM_INITDOCUMENT or UM_RECALC to this window, run after the current handler.
   virtual void Post(int message) = 0;
+  // "Файл %s уже существует! Переписать поверх?" before a save replaces a
+  // file that is not this window's own; no unless the user says yes.
+  virtual bool AskOverwrite(const std::string& question);
 };
 
 // One row of the position list.

@@ -1,89 +1,63 @@
 #include "orders/registry.h"
 
+#include <filesystem>
 #include <fmt/format.h>
 
-#include "catalog/dm.h"
-#include "catalog/table.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/text_utils.h"
 #include "engine/order.h"
+#include "orders/registry_store.h"
 
 namespace kvf {
+
+std::optional<TDateTime> FindRegisteredOrder(const std::string& orderNo) {
+  if (const auto row = CurrentRegistry().Find(orderNo)) return row->regDate;
+  return std::nullopt;
+}
+
+std::string RegisteredMessage(const std::string& no, TDateTime date) {
+  return fmt::format("Заказ с номером {} был зарегистрирован {}!\r\nУкажите другой номер заказа.", no, FormatDate(date));
+}
+
 namespace {
 
-// The registry table for one operation, left as it was found.
-class TRegistryScope {
- public:
-  TRegistryScope() : table_(DM().T_OrderList) {
-    opened_ = !table_.Active();
-    if (opened_) table_.Open();
-    bookmark_ = table_.GetBookmark();  // -1 without a current row
-    filtered_ = table_.Filtered();
-    table_.DisableControls();
-    if (filtered_) table_.SetFiltered(false);
-  }
-  ~TRegistryScope() {
-    try {
-      if (table_.State() == TDataSetState::Edit || table_.State() == TDataSetState::Insert) table_.Cancel();
-      if (filtered_) table_.SetFiltered(true);
-      if (bookmark_ >= 0) table_.GotoBookmark(bookmark_);
-      if (opened_) table_.Close();
-    } catch (...) {  // the table stays usable; nothing to report from here
-    }
-    table_.EnableControls();
-  }
-  TTable& Table() { return table_; }
-
- private:
-  TTable& table_;
-  bool opened_ = false, filtered_ = false;
-  TBookmark bookmark_ = -1;
-};
-
-bool LocateNumber(TTable& t, const std::string& no) { return !no.empty() && t.Locate({"No"}, {no}, true); }
+std::string Absolute(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
 
 }  // namespace
 
-void WriteRegistryRow(TTable& t, const TkvfOrder& order, const std::string& reference) {
-  t.SetValue("No", order.FOrderNo);
-  t.SetValue("RegDate", order.FRegDate);
-  t.SetValue("Customer", order.FCustomer);
-  t.SetValue("Phone", order.FPhones);
-  t.SetValue("Object", order.FObjectName);
-  t.SetValue("Address", order.FAddress);
-  t.SetValue("Cost", order.GetTotalWithNDS().ToDouble());
-  t.SetValue("Currency", int64_t{order.FCurrencyID});
-  t.SetValue("OrderFile", reference);
-  t.Post();
-}
-
-std::optional<TDateTime> FindRegisteredOrder(const std::string& orderNo) {
-  TRegistryScope scope;
-  if (!LocateNumber(scope.Table(), orderNo)) return std::nullopt;
-  return scope.Table().AsFloat("RegDate");
+std::string RegistryReference(const std::string& ordersDir, const std::string& file) {
+  if (!file.empty() && file.front() == '%') return file;
+  // Real case kept: upper-casing a name on a case-sensitive file system would lose the file.
+  return PathToMacro(Absolute(ordersDir), Absolute(file));
 }
 
 bool RegisterOrder(const TkvfOrder& order, const std::string& fileName, const std::string& lastOrderNo,
                    const std::string& ordersDir, bool silent) {
-  // Real case kept: upper-casing a name on a case-sensitive file system would lose the file.
-  const std::string reference = PathToMacro(ordersDir, fileName);
   if (!silent && !AskConfirm("Зарегистрировать заказ / обновить данные в реестре?")) return false;
+  if (order.FOrderNo.empty()) {
+    ShowError("Заказ не имеет номера!\r\nДля учета заказа необходимо наличие номера.");
+    return false;
+  }
   try {
-    TRegistryScope scope;
-    TTable& t = scope.Table();
-    if (order.FOrderNo.empty()) {
-      ShowError("Заказ не имеет номера!\r\nДля учета заказа необходимо наличие номера.");
-      return false;
-    }
-    if (!lastOrderNo.empty() && !SameTextI(lastOrderNo, order.FOrderNo) && LocateNumber(t, lastOrderNo))
-      t.Edit();  // the row follows the renumbered order
-    else if (LocateNumber(t, order.FOrderNo))
-      t.Edit();
-    else
-      t.Append();
-    WriteRegistryRow(t, order, reference);
+    TRegistryStore& registry = CurrentRegistry();
+    registry.Write([&] {
+      // The row of the number the window had follows a renumbered order; a
+      // number that another order's row holds stays that order's.
+      std::string key = order.FOrderNo;
+      if (!lastOrderNo.empty() && !SameTextI(lastOrderNo, order.FOrderNo) && registry.Find(lastOrderNo)) {
+        if (const auto other = registry.Find(order.FOrderNo))
+          throw EKvfError(RegisteredMessage(other->no, other->regDate));
+        key = lastOrderNo;
+      }
+      registry.Put(key, RegistryEntryOf(order, RegistryReference(ordersDir, fileName)));
+    });
     return true;
   } catch (const std::exception& e) {
     ShowError(fmt::format("Ошибка добавления заказа в реестр!\r\n({})", e.what()));

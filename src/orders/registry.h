@@ -1,9 +1,6 @@
 #pragma once
-// The order registry (OrderLst.DB of the registry folder): the number lookup
-// that keeps order numbers unique, and registering an order from its window.
-// Each operation opens the table when it is closed (and closes it again),
-// suspends its filter and bound controls and puts the current row back,
-// also when it fails.
+// Registering an order from its window, and the number lookup that keeps
+// order numbers unique, through the registry store of the configuration.
 #include <optional>
 #include <string>
 
@@ -12,20 +9,22 @@
 namespace kvf {
 
 class TkvfOrder;
-class TTable;
-
-// The registry fields of an order into the table's row being edited or
-// inserted: number, date, customer, phone, object, address, total with VAT,
-// currency and the file reference; then posted.
-void WriteRegistryRow(TTable& table, const TkvfOrder& order, const std::string& reference);
 
 // The registration date of the row numbered `orderNo` (ignoring letter case);
-// nullopt when there is none.
+// nullopt when there is none. Raises EKvfError when the registry cannot be read.
 std::optional<TDateTime> FindRegisteredOrder(const std::string& orderNo);
 
+// "Заказ с номером %s был зарегистрирован %s!\r\nУкажите другой номер заказа."
+std::string RegisteredMessage(const std::string& no, TDateTime date);
+
+// The reference the registry keeps for an order file: "%NAME" for a file of the
+// orders folder, else the absolute path, whatever the current folder.
+std::string RegistryReference(const std::string& ordersDir, const std::string& file);
+
 // Registers or updates the order saved as `fileName`. `lastOrderNo`: the
-// number the window loaded or last saved (a renumbered order moves its row).
-// Unless `silent`, asks first. Errors are shown; true when the row was written.
+// number the window loaded or last saved (a renumbered order moves its row;
+// a number another order's row has is refused). Unless `silent`, asks first.
+// Errors are shown; true when the row was written.
 bool RegisterOrder(const TkvfOrder& order, const std::string& fileName, const std::string& lastOrderNo,
                    const std::string& ordersDir, bool silent);
 

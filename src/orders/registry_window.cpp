@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
+#include <set>
 #include <stdio.h>
 
 #include "catalog/dm.h"
@@ -16,6 +17,7 @@
 #include "core/text_utils.h"
 #include "engine/order.h"
 #include "orders/registry.h"
+#include "orders/registry_store.h"
 
 namespace kvf {
 namespace fs = std::filesystem;
@@ -32,15 +34,40 @@ std::string MovedBaseName(const std::string& file) {
   return base;
 }
 
-// The first free "<base>[~N].kfo" in the folder; nullopt after ~10000.
-std::optional<fs::path> FreeCandidate(const fs::path& folder, const std::string& base) {
+// The names in the folder, upper-cased: on the firm's shared folder, seen from
+// a Windows machine, names that differ only in case are one name.
+std::set<std::string> TakenNames(const fs::path& folder) {
+  std::set<std::string> names;
   std::error_code ec;
-  fs::path candidate = folder / (base + ".kfo");
-  for (int n = 1; fs::exists(candidate, ec); ++n) {
-    if (n > kMaxCandidates) return std::nullopt;
-    candidate = folder / fmt::format("{}~{}.kfo", base, n);
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.insert(AnsiUpperCase(it->path().filename().string()));
+  return names;
+}
+
+std::string CandidateName(const std::string& base, int n) {
+  return n == 0 ? base + ".kfo" : fmt::format("{}~{}.kfo", base, n);
+}
+
+// The first free "<base>[~N].kfo" in the folder, ignoring case; nullopt after ~10000.
+std::optional<fs::path> FreeCandidate(const fs::path& folder, const std::string& base) {
+  const std::set<std::string> taken = TakenNames(folder);
+  for (int n = 0; n <= kMaxCandidates; ++n) {
+    const std::string name = CandidateName(base, n);
+    if (!taken.count(AnsiUpperCase(name))) return folder / name;
   }
-  return candidate;
+  return std::nullopt;
+}
+
+// The file an earlier delete or archive moved into the folder before it was
+// stopped between the move and the row: the last "<base>[~N].kfo" there.
+std::optional<std::string> MovedEarlier(const std::string& file, const std::string& folder) {
+  if (folder.empty()) return std::nullopt;
+  const std::string base = MovedBaseName(file);
+  const std::set<std::string> taken = TakenNames(folder);
+  std::optional<std::string> last;
+  for (int n = 0; n <= kMaxCandidates && taken.count(AnsiUpperCase(CandidateName(base, n))); ++n)
+    last = ResolvePathCase((fs::path(folder) / CandidateName(base, n)).string());
+  return last;
 }
 
 // Keeps the table's filter, current row and bound controls for one command.
@@ -83,11 +110,9 @@ int TRegistryWindow::Count() const { return Table().RecordCount(); }
 std::string TRegistryWindow::CountText() const { return fmt::format("Заказов: {}", Count()); }
 
 int TRegistryWindow::RegisterFiles(const std::vector<std::string>& files) {
-  TTable& t = Table();
   int added = 0;
   {
     TWaitGuard wait;
-    TTableState keep(t);
     for (const std::string& file : files) {
       TkvfOrder order;
       bool converted = false;
@@ -96,23 +121,30 @@ int TRegistryWindow::RegisterFiles(const std::vector<std::string>& files) {
         ShowError("Загружаемый заказ не имеет номера!\r\nДля учета заказа необходимо наличие номера.");
         continue;
       }
-      if (t.Locate({"No"}, {order.FOrderNo}, true)) {
+      bool exists = false;
+      try {
+        TRegistryStore& registry = CurrentRegistry();
+        registry.Write([&] {
+          if (registry.Find(order.FOrderNo)) {
+            exists = true;
+            return;
+          }
+          registry.Put({}, RegistryEntryOf(order, RegistryReference(config_.OrdersDir, file)));
+        });
+      } catch (const std::exception& e) {
+        if (!AskOkAbort(fmt::format("Ошибка добавления заказа в реестр!\r\n({})\r\n\r\nПродолжать регистрацию?", e.what())))
+          break;
+        continue;
+      }
+      if (exists) {
         ShowError(fmt::format("Загружаемый заказ № {} уже существует\r\nв реестре заказов, Вы можете только\r\nобновить данные!",
                               order.FOrderNo));
         continue;
       }
-      try {
-        t.Append();
-        WriteRegistryRow(t, order, PathToMacro(config_.OrdersDir, file));
-        ++added;
-      } catch (const std::exception& e) {
-        if (t.State() == TDataSetState::Insert) t.Cancel();
-        if (!AskOkAbort(fmt::format("Ошибка добавления заказа в реестр!\r\n({})\r\n\r\nПродолжать регистрацию?", e.what())))
-          break;
-      }
+      ++added;
     }
   }
-  t.Refresh();
+  Table().Refresh();
   return added;
 }
 
@@ -159,56 +191,60 @@ std::optional<std::string> TRegistryWindow::MoveIntoFolder(const std::string& fi
 bool TRegistryWindow::RemoveRows(const std::vector<TBookmark>& rows, const std::string& folder, bool moveFiles,
                                  bool archive) {
   TTable& t = Table();
-  std::vector<std::string> files;
+  // The numbers first: the rows are then taken one order at a time, the file
+  // moved before its row goes, so that a stop in between leaves at most the
+  // order in hand half-done and never lost (its file is in the orders folder
+  // or in `folder`, and the next delete of the number finishes the job).
+  std::vector<std::string> numbers;
+  {
+    TTableState keep(t);
+    std::vector<TBookmark> targets = rows;
+    if (targets.empty()) targets.push_back(t.GetBookmark());
+    for (TBookmark b : targets)
+      if (t.GotoBookmark(b)) numbers.push_back(t.AsString("No"));
+  }
+  bool ok = true;
   {
     TWaitGuard wait;
-    t.DisableControls();
-    try {
-      std::vector<TBookmark> targets = rows;
-      if (targets.empty()) targets.push_back(t.GetBookmark());
-      for (TBookmark b : targets) {
-        if (!t.GotoBookmark(b)) continue;
-        const std::string file = MacroToPath(config_.OrdersDir, t.AsString("OrderFile"));
+    for (const std::string& no : numbers) {
+      try {
+        TRegistryStore& registry = CurrentRegistry();
+        const auto row = registry.Find(no);
+        if (!row) continue;  // another technologist took it meanwhile
+        const std::string file = MacroToPath(config_.OrdersDir, row->orderFile);
         std::error_code ec;
-        if (moveFiles && !folder.empty() && fs::exists(file, ec)) {
-          // A file that could not be moved keeps its row: checked before anything is deleted.
-          fs::create_directories(folder, ec);
-          if (ec) {
-            ShowError(fmt::format("Не удается создать папку {}: {}\r\nЗаказ № {} остается в реестре.", folder,
-                                  ec.message(), t.AsString("No")));
-            continue;
-          }
-          if (!FreeCandidate(folder, MovedBaseName(file))) {
-            ShowError(fmt::format("В папке {} нет свободного имени для файла {}!\r\nЗаказ № {} остается в реестре.",
-                                  folder, file, t.AsString("No")));
-            continue;
+        if (moveFiles && !folder.empty()) {
+          if (fs::exists(file, ec)) {
+            fs::create_directories(folder, ec);
+            if (!FreeCandidate(folder, MovedBaseName(file))) {
+              ShowError(fmt::format("В папке {} нет свободного имени для файла {}!\r\nЗаказ № {} остается в реестре.",
+                                    folder, file, row->no));
+              ok = false;
+              continue;
+            }
+            const auto moved = MoveIntoFolder(file, folder);
+            if (!moved) {  // reported; the row stays with its file
+              ok = false;
+              continue;
+            }
+            if (onMoved) onMoved(file, *moved);
+          } else if (const auto earlier = MovedEarlier(file, folder)) {
+            ShowInfo(fmt::format("Файл заказа № {} уже перенесен:\r\n{}", row->no, *earlier));
+          } else {
+            ShowWarning(std::string(archive ? "Заказ не был помещен в архив," : "Заказ не был помещен в мусорку,") +
+                        "\r\nт.к. не найден соответствующий ему файл:\r\n" + file + ".");
           }
         }
-        files.push_back(file);
-        t.Delete();
-      }
-    } catch (const std::exception& e) {
-      files.clear();
-      t.EnableControls();
-      ShowError(fmt::format("Ошибка удаления из реестра!\r\n({})", e.what()));
-      t.Refresh();
-      return false;
-    }
-    t.EnableControls();
-  }
-  if (moveFiles) {
-    for (const std::string& file : files) {
-      std::error_code ec;
-      if (!fs::exists(file, ec)) {
-        ShowWarning(std::string(archive ? "Заказ не был помещен в архив," : "Заказ не был помещен в мусорку,") +
-                    "\r\nт.к. не найден соответствующий ему файл:\r\n" + file + ".");
-      } else if (!folder.empty()) {
-        if (const auto moved = MoveIntoFolder(file, folder); moved && onMoved) onMoved(file, *moved);
+        registry.Write([&] { registry.Remove(row->no); });
+      } catch (const std::exception& e) {
+        ShowError(fmt::format("Ошибка удаления из реестра!\r\n({})", e.what()));
+        ok = false;
+        break;
       }
     }
   }
   t.Refresh();
-  return true;
+  return ok;
 }
 
 bool TRegistryWindow::DeleteRows(const std::vector<TBookmark>& rows, bool ask, bool moveFiles) {
@@ -221,9 +257,33 @@ bool TRegistryWindow::ArchiveRows(const std::vector<TBookmark>& rows, bool ask) 
   return RemoveRows(rows, config_.ArchiveDir, true, true);
 }
 
+bool TRegistryWindow::FinishEarlierMove() {
+  TTable& t = Table();
+  const std::string no = t.AsString("No");
+  const std::string file = MacroToPath(config_.OrdersDir, t.AsString("OrderFile"));
+  std::error_code ec;
+  if (no.empty() || fs::exists(file, ec)) return false;
+  for (const std::string& folder : {config_.RecycledDir, config_.ArchiveDir}) {
+    const auto earlier = MovedEarlier(file, folder);
+    if (!earlier) continue;
+    try {
+      TRegistryStore& registry = CurrentRegistry();
+      registry.Write([&] { registry.Remove(no); });
+    } catch (const std::exception& e) {
+      ShowError(fmt::format("Ошибка удаления из реестра!\r\n({})", e.what()));
+      return true;
+    }
+    ShowInfo(fmt::format("Файл заказа № {} уже перенесен:\r\n{}\r\nЗаказ удален из реестра.", no, *earlier));
+    t.Refresh();
+    return true;
+  }
+  return false;
+}
+
 bool TRegistryWindow::RefreshCurrentRow(bool ask) {
   TTable& t = Table();
   if (t.IsEmpty() || (ask && !AskConfirm("Обновить данные по заказу?"))) return false;
+  if (FinishEarlierMove()) return true;
   const auto file = CurrentOrderFile();
   if (!file) return false;
   TkvfOrder order;
@@ -237,19 +297,16 @@ bool TRegistryWindow::RefreshCurrentRow(bool ask) {
     return false;
   }
   try {
-    t.Edit();
-    t.SetValue("RegDate", order.FRegDate);
-    t.SetValue("Customer", order.FCustomer);
-    t.SetValue("Phone", order.FPhones);
-    t.SetValue("Object", order.FObjectName);
-    t.SetValue("Address", order.FAddress);
-    t.SetValue("Cost", order.GetTotalWithNDS().ToDouble());
-    t.SetValue("Currency", int64_t{order.FCurrencyID});
-    t.Post();
+    TRegistryStore& registry = CurrentRegistry();
+    const std::string no = t.AsString("No");
+    registry.Write([&] {
+      const auto row = registry.Find(no);
+      if (!row) throw EKvfError(fmt::format("заказа № {} больше нет в реестре", no));
+      registry.Put(no, RegistryEntryOf(order, row->orderFile));
+    });
     t.Refresh();
     return true;
   } catch (const std::exception& e) {
-    if (t.State() == TDataSetState::Edit) t.Cancel();
     ShowError(fmt::format("Ошибка обновления заказа в реестр!\r\n({})", e.what()));
     return false;
   }
@@ -260,13 +317,11 @@ bool TRegistryWindow::Clear(bool ask) {
   if (t.IsEmpty() || (ask && !AskConfirm("Очистить реестр заказов не удаляя файлов заказов?"))) return false;
   try {
     TWaitGuard wait;
-    t.DisableControls();
-    t.SetFiltered(false);
-    for (t.First(); !t.IsEmpty(); t.First()) t.Delete();
-    t.EnableControls();
+    TRegistryStore& registry = CurrentRegistry();
+    registry.Write([&] { registry.Clear(); });
+    t.Refresh();
     return true;
   } catch (const std::exception& e) {
-    t.EnableControls();
     ShowErrorFor("Ошибка очистки реестра", e.what());
     return false;
   }

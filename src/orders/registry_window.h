@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "catalog/table.h"
+#include "orders/registry_store.h"
 
 namespace kvf {
 
 class TkvfSetup;
 struct TkvfConfig;
-
-enum class TRegistrySort { No, Date, Customer, Object };
 
 // The registry row's fields as kvf registry list prints them.
 struct TRegistryRow {
@@ -67,6 +66,10 @@ class TRegistryWindow {
 
  private:
   bool RemoveRows(const std::vector<TBookmark>& rows, const std::string& folder, bool moveFiles, bool archive);
+  // The current row's file is gone from the orders folder and an earlier delete
+  // or archive, stopped after the move, left it in the recycle or archive
+  // folder: the row is removed with a note. False when that is not the case.
+  bool FinishEarlierMove();
 
   const TkvfConfig& config_;
   TkvfSetup& setup_;

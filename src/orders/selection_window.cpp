@@ -7,10 +7,13 @@
 #include "catalog/lookups.h"
 #include "core/configuration.h"
 #include "core/cp1251.h"
+#include "core/error.h"
+#include "core/file_io.h"
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/text_utils.h"
 #include "engine/order.h"
+#include "orders/registry.h"
 
 namespace kvf {
 namespace fs = std::filesystem;
@@ -44,6 +47,22 @@ void TSelectionWindow::Activate() {
   SetCurrencyDecimals(std::max(decimals, 0));
 }
 
+namespace {
+
+// Written under the selection's lock, so that it never interleaves with
+// another program's read-modify-write of the same file (kvf selection add).
+bool SaveLocked(TkvfOrderSelection& s, const std::string& file) {
+  try {
+    const TFileLock lock(file);
+    return s.SaveToFile(file);
+  } catch (const EKvfError& e) {
+    ShowError(fmt::format("Ошибка сохранения выборки!\r\n({})", e.what()));
+    return false;
+  }
+}
+
+}  // namespace
+
 bool TSelectionWindow::OpenSelection(const std::string& file) {
   auto loaded = std::make_unique<TkvfOrderSelection>();
   bool converted = false;
@@ -66,7 +85,7 @@ bool TSelectionWindow::SaveSelection(const std::string& file) {
     return false;
   }
   if (!file.empty()) {  // Save As: the name as given
-    if (!s.SaveToFile(file)) return false;
+    if (!SaveLocked(s, file)) return false;
     fileName_ = file;
     isNew_ = false;
   } else {
@@ -78,7 +97,7 @@ bool TSelectionWindow::SaveSelection(const std::string& file) {
       if (!chosen) return false;
       target = *chosen;
     }
-    if (!s.SaveToFile(fileName_)) return false;
+    if (!SaveLocked(s, fileName_)) return false;
     if (!target.empty() && !SameTextI(target, fileName_)) {
       std::error_code ec;
       // Never over another file: an existing name is a failed move.
@@ -124,7 +143,7 @@ int TSelectionWindow::AddOrder(const std::string& file) {
     item.FHeight = static_cast<float>(height);
     item.FNumber = p->FNumber;
     item.FName = p->FName;
-    item.FOrderFile = PathToMacro(config_.OrdersDir, file);
+    item.FOrderFile = RegistryReference(config_.OrdersDir, file);
     selIndex_ = index;
     Changed();
     ++touched;

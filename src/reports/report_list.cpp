@@ -28,10 +28,10 @@ void TReportList::AddTemplate(const TReportRow& row, int group, bool use) {
   if (!db) throw EKvfError("База отчетов не подключена");
   const std::string table = QuoteIdent(TableDef("Report.db").sqlName);
   TDatabase::TTransaction tx(*db);
-  TStatement& del = db->Prepare("DELETE FROM " + table + " WHERE \"Name\" = ? AND \"Group\" = ?");
+  auto del = db->Prepare("DELETE FROM " + table + " WHERE \"Name\" = ? AND \"Group\" = ?");
   del.BindAll({row.name, int64_t(group)});
   del.Step();
-  TStatement& ins = db->Prepare("INSERT INTO " + table +
+  auto ins = db->Prepare("INSERT INTO " + table +
                                 " (\"Name\", \"FileName\", \"Default\", \"Copies\", \"Group\", \"SubGroup\", \"Use\")"
                                 " VALUES (?, ?, ?, ?, ?, 0, ?)");
   ins.BindAll({row.name, row.fileName, int64_t(row.print ? 1 : 0), int64_t(row.copies), int64_t(group),

@@ -1,10 +1,17 @@
 // kvf registry end to end: orders saved with kvf calc --save, then listed,
-// opened, deleted with and without their files, archived and cleared.
+// opened, deleted with and without their files, archived and cleared; and
+// several kvf writers on one registry at once.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fmt/format.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
 
 #include "support/run_kvf.h"
 #include "support/temp_dir.h"
@@ -34,17 +41,52 @@ class KvfRegistry : public ::testing::Test {
   test::TRunResult Kvf(std::vector<std::string> args) { return test::RunKvf(args, {{"XDG_CONFIG_HOME", dir_.str()}}); }
   fs::path Server() const { return dir_ / "server"; }
   fs::path Orders() const { return Server() / "Orders"; }
-  // An order saved and registered under the number.
-  void Save(const std::string& no, const std::string& customer) {
+  // A request file for the number and customer (several writers may ask at once).
+  std::string Request(const std::string& no, const std::string& customer) {
     json request = json::parse(std::ifstream(KVF_SOURCE_DIR "/data/requests/window.json"));
     request["order"]["FOrderNo"] = no;
     request["order"]["FCustomer"] = customer;
-    std::ofstream(dir_ / "r.json") << request.dump();
-    const auto r = Kvf({"calc", (dir_ / "r.json").string(), "--save", "--config", "T"});
+    const fs::path file = dir_ / ("r" + std::to_string(requests_++) + ".json");
+    std::ofstream(file) << request.dump();
+    return file.string();
+  }
+  test::TRunResult SaveRun(const std::string& no, const std::string& customer, bool force = false) {
+    std::vector<std::string> args{"calc", Request(no, customer), "--save", "--config", "T"};
+    if (force) args.push_back("--force");
+    return Kvf(args);
+  }
+  // An order saved and registered under the number.
+  void Save(const std::string& no, const std::string& customer) {
+    const auto r = SaveRun(no, customer);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  json Rows() {
+    const auto r = Kvf({"registry", "list", "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return json::parse(r.out);
+  }
+  // The order files in the orders folder.
+  std::set<std::string> OrderFiles() {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(Orders()))
+      if (e.path().extension() == ".kfo370") names.insert(e.path().filename().string());
+    return names;
+  }
+  // Each row names an existing file that holds the row's number and customer.
+  void ExpectRowsDescribeTheirFiles(const json& rows) {
+    for (const json& row : rows) {
+      const std::string ref = row["OrderFile"];
+      ASSERT_EQ(ref.front(), '%') << ref;
+      const auto dump = Kvf({"order", "dump", (Orders() / ref.substr(1)).string()});
+      ASSERT_EQ(dump.exitCode, 0) << dump.err;
+      const json order = json::parse(dump.out);
+      EXPECT_EQ(order["FOrderNo"], row["No"]);
+      EXPECT_EQ(order["FCustomer"], row["Customer"]) << "the row describes the order in its file";
+    }
   }
   static test::TTempDir* catalog_;
   test::TTempDir dir_;
+  std::atomic<int> requests_{0};
 };
 
 test::TTempDir* KvfRegistry::catalog_ = nullptr;
@@ -126,6 +168,135 @@ TEST_F(KvfRegistry, ExportWritesTheRequestCountsUpAndLogsIt) {
   EXPECT_EQ(log[3]["document"], order);
   EXPECT_EQ(log[3]["sha256"].get<std::string>().size(), 64u);
   EXPECT_GT(log[3]["size"].get<int>(), 0);
+}
+
+// Several writers on one configuration at once, as a firm's technologists and
+// its ERP run them: every success is registered with its file, every failure
+// exits 1 and leaves no file that no row names.
+// Runs `work(writer)` for four writers at once.
+template <class F>
+void FourWriters(F work) {
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) threads.emplace_back(work, w);
+  for (std::thread& t : threads) t.join();
+}
+
+TEST_F(KvfRegistry, FourWritersWithTheirOwnNumbersAllSucceed) {
+  std::mutex m;
+  std::vector<std::string> failures;
+  FourWriters([&](int w) {
+    for (int i = 0; i < 6; ++i) {
+      const auto r = SaveRun(fmt::format("W{}-{}", w, i), fmt::format("Заказчик {}", w));
+      std::lock_guard lock(m);
+      if (r.exitCode != 0) failures.push_back(r.err);
+    }
+  });
+  EXPECT_TRUE(failures.empty()) << failures.front();
+  const json rows = Rows();
+  EXPECT_EQ(rows.size(), 24u);
+  EXPECT_EQ(OrderFiles().size(), 24u);
+  ExpectRowsDescribeTheirFiles(rows);
+}
+
+TEST_F(KvfRegistry, OneNumberSavedAtOnceHasOneWinner) {
+  // The same numbers by every writer, also in other letter case: one success each.
+  const std::vector<std::string> numbers{"N-1", "N-2", "N-3", "Ab-1"};
+  std::mutex m;
+  std::map<std::string, int> successes;  // upper-cased number -> count
+  std::vector<std::string> unexpected;
+  FourWriters([&](int w) {
+    for (const std::string& base : numbers) {
+      std::string no = base;
+      if (base == "Ab-1") no = std::vector<std::string>{"Ab-1", "AB-1", "ab-1", "aB-1"}[static_cast<size_t>(w)];
+      const auto r = SaveRun(no, fmt::format("Писатель {}", w));
+      std::lock_guard lock(m);
+      std::string key = base;
+      if (r.exitCode == 0)
+        ++successes[key];
+      else if (r.exitCode != 1 || r.err.find("был зарегистрирован") == std::string::npos)
+        unexpected.push_back(std::to_string(r.exitCode) + " " + r.err);
+    }
+  });
+  EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+  for (const std::string& no : numbers) EXPECT_EQ(successes[no], 1) << no;
+  const json rows = Rows();
+  EXPECT_EQ(rows.size(), numbers.size());
+  EXPECT_EQ(OrderFiles().size(), numbers.size()) << "a refused save leaves no file";
+  ExpectRowsDescribeTheirFiles(rows);
+}
+
+TEST_F(KvfRegistry, RefusedSavesLeaveNoFileAndExitOne) {
+  const std::string longName(41, 'Z');
+  const auto tooLong = SaveRun("L-1", longName);
+  EXPECT_EQ(tooLong.exitCode, 1);
+  EXPECT_NE(tooLong.err.find("Заказчик: не более 40 символов (введено 41)"), std::string::npos) << tooLong.err;
+  EXPECT_FALSE(fs::exists(Orders() / "L-1.kfo370"));
+
+  // A file of the number that no row names is not replaced without --force.
+  Save("U-1", "Первый");
+  ASSERT_EQ(Kvf({"registry", "delete", "U-1", "--keep-files"}).exitCode, 0);
+  const auto again = SaveRun("U-1", "Второй");
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("уже существует"), std::string::npos) << again.err;
+  EXPECT_EQ(json::parse(Kvf({"order", "dump", (Orders() / "U-1.kfo370").string()}).out)["FCustomer"], "Первый");
+  EXPECT_TRUE(Rows().empty());
+  const auto forced = SaveRun("U-1", "Второй", true);
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  ExpectRowsDescribeTheirFiles(Rows());
+
+  // A registry that cannot be written: exit 1, and the file the save wrote is gone again.
+  const fs::path registry = Server() / "Registry" / "kvfregistry.sqlite";
+  { std::ofstream(registry, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
+  const auto broken = SaveRun("D-1", "Заказчик");
+  EXPECT_EQ(broken.exitCode, 1);
+  EXPECT_NE(broken.err.find("kvfregistry.sqlite"), std::string::npos) << "the registry is named: " << broken.err;
+  EXPECT_FALSE(fs::exists(Orders() / "D-1.kfo370"));
+}
+
+TEST_F(KvfRegistry, ReferencesDoNotDependOnTheCurrentFolder) {
+  Save("R-1", "Заказчик");
+  ASSERT_EQ(Kvf({"registry", "delete", "R-1", "--keep-files"}).exitCode, 0);
+  const fs::path here = fs::current_path();
+  fs::current_path(Server());
+  const auto added = Kvf({"registry", "add", "Orders/R-1.kfo370"});
+  fs::current_path(here);
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_EQ(Rows()[0]["OrderFile"], "%R-1.kfo370");
+}
+
+TEST_F(KvfRegistry, MovedFilesNeverTakeANameThatDiffersOnlyInCase) {
+  Save("A1", "Заказчик");
+  fs::create_directories(Server() / "Recycled");
+  std::ofstream(Server() / "Recycled" / "a1_KFO370.kfo") << "другой файл";
+  const auto r = Kvf({"registry", "delete", "A1", "--move-files"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(fs::exists(Server() / "Recycled" / "A1_kfo370~1.kfo"));
+  EXPECT_EQ(test::Slurp(Server() / "Recycled" / "a1_KFO370.kfo"), "другой файл");
+}
+
+TEST_F(KvfRegistry, TwoWritersAddingToOneSelectionLoseNothing) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 8; ++i) {
+    Save(fmt::format("S-{}", i), "Заказчик");
+    files.push_back((Orders() / fmt::format("S-{}.kfo370", i)).string());
+  }
+  const std::string selection = (Server() / "Selection" / "V.kfs370").string();
+  fs::create_directories(Server() / "Selection");
+  std::vector<std::thread> writers;
+  std::atomic<int> failed{0};
+  for (int w = 0; w < 2; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = w; i < 8; i += 2)
+        if (Kvf({"selection", "add", selection, files[static_cast<size_t>(i)], "--config", "T"}).exitCode != 0) ++failed;
+    });
+  for (std::thread& t : writers) t.join();
+  EXPECT_EQ(failed, 0);
+  const auto dump = Kvf({"selection", "dump", selection});
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  std::set<std::string> orders;
+  const json items = json::parse(dump.out)["Items"];
+  for (const json& item : items) orders.insert(item["FOrderNo"].get<std::string>());
+  EXPECT_EQ(orders.size(), 8u) << "every addition is in the file";
 }
 
 }  // namespace

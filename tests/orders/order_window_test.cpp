@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sqlite3.h>
 #include <sstream>
 
+#include "catalog/database.h"
 #include "catalog/dm.h"
 #include "core/configuration.h"
 #include "core/setup.h"
@@ -198,6 +200,41 @@ TEST_F(OrderWindowTest, SavingChecksTheNumberAndKeepsFilesInTheOrdersFolder) {
   EXPECT_FALSE(second.SaveOrder("/x/B.kfo370"));
   EXPECT_NE(ui_.boxes.back().text.find("Заказ с номером a-1 был зарегистрирован"), std::string::npos);
   EXPECT_EQ(other.posted, std::vector<int>{UM_INITDOCUMENT});
+}
+
+TEST_F(OrderWindowTest, ASaveTheRegistryCannotTakeLeavesNoFileAndTheOrderUnsaved) {
+  AddPositions(1);
+  const fs::path file = fs::path(config_.OrdersDir) / "L-1.kfo370";
+  Order().FOrderNo = "L-1";
+  Order().FCustomer = std::string(45, 'Ж');
+  EXPECT_FALSE(window_->SaveOrder("L-1.kfo370"));
+  EXPECT_EQ(ui_.boxes.back().text, "Заказ не сохранен!\r\nЗаказчик: не более 40 символов (введено 45)");
+  EXPECT_EQ(host_.posted, std::vector<int>{UM_INITDOCUMENT}) << "the properties open";
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(window_->IsSaved());
+
+  // Another program holds the registry's write lock past the wait.
+  Order().FCustomer = "ООО Окна";
+  TDatabase other(catalog_.DM().DB_Registry()->File(), false);
+  other.Exec("BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(catalog_.DM().DB_Registry()->Handle(), 50);
+  EXPECT_FALSE(window_->SaveOrder("L-1.kfo370"));
+  EXPECT_NE(ui_.boxes.back().text.find("Реестр заказов ("), std::string::npos) << ui_.boxes.back().text;
+  EXPECT_FALSE(fs::exists(file)) << "no unregistered file";
+  EXPECT_TRUE(window_->IsNew());
+  other.Exec("ROLLBACK");
+
+  // A file of the number that no row names is replaced only when the user agrees.
+  fs::create_directories(file.parent_path());
+  { std::ofstream(file) << "чужой файл"; }
+  ui_.answers = {0};
+  EXPECT_FALSE(window_->SaveOrder("L-1.kfo370"));
+  EXPECT_EQ(ui_.boxes.back().text, "Файл " + file.string() + " уже существует! Переписать поверх?");
+  EXPECT_EQ(ReadAll(file), "чужой файл");
+  ui_.answers = {1};
+  ASSERT_TRUE(window_->SaveOrder("L-1.kfo370"));
+  EXPECT_TRUE(window_->IsSaved());
+  EXPECT_TRUE(FindRegisteredOrder("L-1").has_value());
 }
 
 TEST_F(OrderWindowTest, ANewNumberRenamesTheFileOnlyWhenTheUserAgrees) {

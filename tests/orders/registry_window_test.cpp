@@ -2,8 +2,11 @@
 // their files, refreshing, clearing, finding and sorting.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <random>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "catalog/dm.h"
@@ -148,6 +151,66 @@ TEST_F(RegistryWindowTest, RefreshClearFindAndSort) {
   ASSERT_TRUE(registry_->Clear(false));
   EXPECT_TRUE(Numbers().empty());
   EXPECT_TRUE(fs::exists(fs::path(config_.OrdersDir) / "B-2.kfo370")) << "clearing touches no file";
+}
+
+// A delete or archive killed at any moment: every order but the one in hand is
+// either registered with its file in the orders folder or moved with no row,
+// the one in hand is never lost, and a second run finishes the job.
+TEST_F(RegistryWindowTest, DeleteAndArchiveKilledMidwayLoseNoOrder) {
+  constexpr int kOrders = 40;
+  std::vector<std::string> numbers;
+  std::vector<std::string> files;
+  for (int i = 0; i < kOrders; ++i) {
+    numbers.push_back("K-" + std::to_string(i));
+    files.push_back(OrderFile(numbers.back()));
+  }
+  ASSERT_EQ(registry_->RegisterFiles(files), kOrders);
+  std::mt19937 random(20261213);
+  for (int trial = 0; trial < 6; ++trial) {
+    const bool archive = trial % 2 == 1;
+    const std::string target = archive ? config_.ArchiveDir : config_.RecycledDir;
+    std::vector<TBookmark> rows;
+    for (const std::string& no : Numbers()) rows.push_back(Row(no));
+    if (rows.empty()) break;
+    registry_.reset();
+    const pid_t child = ::fork();
+    if (child == 0) {  // a program of its own, with its own connection
+      TDM dm;
+      SetDM(&dm);
+      dm.ConnectDatabase("KMDB_Registry", dir_ / "server" / "Registry");
+      TRegistryWindow registry(config_, setup_);
+      const bool done = archive ? registry.ArchiveRows(rows, false) : registry.DeleteRows(rows, false, true);
+      ::_exit(done ? 0 : 1);
+    }
+    ::usleep(static_cast<useconds_t>(random() % 60000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    SetDM(&catalog_.DM());
+    registry_ = std::make_unique<TRegistryWindow>(config_, setup_);
+    // Every order: its row with its file, or its file moved with no row, or
+    // (at most one: the order in hand) both a row and the moved file.
+    const auto registered = Numbers();
+    int inHand = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      const bool row = std::find(registered.begin(), registered.end(), numbers[i]) != registered.end();
+      const bool inOrders = fs::exists(files[i]);
+      bool moved = false;
+      for (const fs::path& folder : {fs::path(config_.RecycledDir), fs::path(config_.ArchiveDir)})
+        moved = moved || fs::exists(folder / (numbers[i] + "_kfo370.kfo"));
+      SCOPED_TRACE(numbers[i] + " in trial " + std::to_string(trial));
+      EXPECT_TRUE(inOrders || moved) << "the file is somewhere";
+      if (row && !inOrders) ++inHand;
+      if (!row) EXPECT_FALSE(inOrders) << "a file in the orders folder keeps its row";
+    }
+    EXPECT_LE(inHand, 1);
+  }
+  // The next run finishes whatever the last stop left.
+  std::vector<TBookmark> rest;
+  for (const std::string& no : Numbers()) rest.push_back(Row(no));
+  if (!rest.empty()) ASSERT_TRUE(registry_->DeleteRows(rest, false, true));
+  EXPECT_TRUE(Numbers().empty());
+  for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class ReportListTest : public ::testing::Test {
   }
   void TearDown() override { SetDM(nullptr); }
   void Row(const char* name, const char* file, int print, int copies, int group, int use) {
-    TStatement& s = dm_.DB_Report()->Prepare(
+    auto s = dm_.DB_Report()->Prepare(
         "INSERT INTO " + QuoteIdent(TableDef("Report.db").sqlName) +
         " (\"Name\", \"FileName\", \"Default\", \"Copies\", \"Group\", \"Use\") VALUES (?, ?, ?, ?, ?, ?)");
     s.BindAll({std::string(name), std::string(file), int64_t(print), int64_t(copies), int64_t(group), int64_t(use)});

@@ -39,7 +39,7 @@ class TCatalogFixture {
       values.push_back(value);
     }
     TDatabase& db = dm_ ? *dm_->DB_Catalog() : *db_;
-    TStatement& s = db.Prepare("INSERT INTO " + QuoteIdent(def.sqlName) + " (" + names + ") VALUES (" + marks + ")");
+    auto s = db.Prepare("INSERT INTO " + QuoteIdent(def.sqlName) + " (" + names + ") VALUES (" + marks + ")");
     s.BindAll(values);
     s.Step();
   }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +28,12 @@ inline std::string Slurp(const std::filesystem::path& path) {
   return s.str();
 }
 
+// Safe to call from several threads at once (each run has its own output files).
 inline TRunResult RunKvf(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-  const std::filesystem::path outFile = std::filesystem::temp_directory_path() / ("kvf_out_" + std::to_string(::getpid()));
-  const std::filesystem::path errFile = std::filesystem::temp_directory_path() / ("kvf_err_" + std::to_string(::getpid()));
+  static std::atomic<int> runs{0};
+  const std::string tag = std::to_string(::getpid()) + "_" + std::to_string(runs++);
+  const std::filesystem::path outFile = std::filesystem::temp_directory_path() / ("kvf_out_" + tag);
+  const std::filesystem::path errFile = std::filesystem::temp_directory_path() / ("kvf_err_" + tag);
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int in = ::open("/dev/null", O_RDONLY);

@@ -33,6 +33,7 @@
 #include "engine/order.h"
 #include "engine/ui/set_furn_dlg.h"
 #include "orders/last_number.h"
+#include "orders/registry_store.h"
 #include "sizing/sketch.h"
 #include "sizing/ui/qt_canvas.h"
 
@@ -240,6 +241,17 @@ TOrderPropDlg::TOrderPropDlg(TkvfOrder& order, QWidget* parent)
   reqForm->addRow(Q("Объект"), text("ObjectNameEdit", props_.objectName));
   reqForm->addRow(Q("Адрес"), text("AddressEdit", props_.address));
   reqForm->addRow(Q("Телефоны"), text("PhonesEdit", props_.phones));
+  // What the registry cannot keep cannot be typed (a longer value of an older
+  // file stays as it is and is named when OK is pressed).
+  for (const auto& [name, column] : {std::pair<const char*, const char*>{"OrderNoEdit", "No"},
+                                     {"CustomerEdit", "Customer"},
+                                     {"ObjectNameEdit", "Object"},
+                                     {"AddressEdit", "Address"},
+                                     {"PhonesEdit", "Phone"}}) {
+    auto* edit = requisites->findChild<QLineEdit*>(name);
+    const int limit = RegistryColumnLimit(column);
+    if (edit && limit > 0 && edit->text().size() <= limit) edit->setMaxLength(limit);
+  }
   QLineEdit* remark = text("RemEdit", props_.remark);
   remark->setMaxLength(static_cast<int>(kRemarkLength));
   reqForm->addRow(Q("Примечание"), remark);
@@ -420,7 +432,7 @@ void TOrderPropDlg::StoreControls() {
 
 void TOrderPropDlg::accept() {
   StoreControls();
-  if (!CheckOrderNumber(props_.orderNo, originalNo_)) return;  // the dialog stays open
+  if (!CheckOrderNumber(props_.orderNo, originalNo_) || !CheckRegistryLengths(props_)) return;  // the dialog stays open
   priceChanged_ = ApplyOrderProps(props_, order_, Setup());
   QDialog::accept();
 }

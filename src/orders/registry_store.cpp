@@ -1,0 +1,247 @@
+#include "orders/registry_store.h"
+
+#include <fmt/format.h>
+
+#include "catalog/database.h"
+#include "catalog/dm.h"
+#include "catalog/schema.h"
+#include "catalog/schema_sql.h"
+#include "core/cp1251.h"
+#include "core/error.h"
+#include "engine/order.h"
+
+namespace kvf {
+namespace {
+
+constexpr const char* kColumns =
+    "\"No\", \"RegDate\", \"Customer\", \"Phone\", \"Object\", \"Address\", \"Cost\", \"Currency\", \"OrderFile\", "
+    "\"Note\"";
+
+// The registry's text columns as the user knows them.
+struct TColumnName {
+  const char* column;
+  const char* caption;
+};
+constexpr TColumnName kCaptions[] = {{"No", "Номер заказа"}, {"Customer", "Заказчик"}, {"Object", "Объект"},
+                                     {"Address", "Адрес"},    {"Phone", "Телефон"},    {"OrderFile", "Файл заказа"},
+                                     {"Note", "Примечание"}};
+
+TFieldValue Text(const std::string& s) { return s.empty() ? TFieldValue{} : TFieldValue{s}; }
+
+TRegistryEntry EntryOfRow(TStatementUse& s) {
+  TRegistryEntry e;
+  e.no = ValueAsString(s.Column(0));
+  e.regDate = ValueAsFloat(s.Column(1));
+  e.customer = ValueAsString(s.Column(2));
+  e.phone = ValueAsString(s.Column(3));
+  e.object = ValueAsString(s.Column(4));
+  e.address = ValueAsString(s.Column(5));
+  e.cost = ValueAsFloat(s.Column(6));
+  e.currency = static_cast<int>(ValueAsInteger(s.Column(7)));
+  e.orderFile = ValueAsString(s.Column(8));
+  e.note = ValueAsString(s.Column(9));
+  return e;
+}
+
+class TSqliteRegistryStore : public TRegistryStore {
+ public:
+  explicit TSqliteRegistryStore(TDatabase& db) : db_(db) {}
+
+  std::string Describe() const override { return fmt::format("Реестр заказов ({})", db_.File().string()); }
+
+  void Write(const std::function<void()>& work) override {
+    if (depth_ > 0) {  // joins the transaction under way
+      work();
+      return;
+    }
+    // IMMEDIATE: the write lock is taken at the start, where SQLite waits for
+    // other writers; a deferred transaction that reads first could not wait.
+    Named([&] { db_.Exec("BEGIN IMMEDIATE"); });
+    depth_ = 1;
+    try {
+      if (!tablesChecked_) {
+        if (!HasAliasTables(db_, "KMDB_Registry")) Named([&] { CreateAliasTables(db_, "KMDB_Registry", true); });
+        tablesChecked_ = true;
+      }
+      work();
+      depth_ = 0;
+      Named([&] { db_.Exec("COMMIT"); });
+    } catch (...) {
+      depth_ = 0;
+      if (db_.InTransaction()) {
+        try {
+          db_.Exec("ROLLBACK");
+        } catch (...) {  // the connection has left the transaction already
+        }
+      }
+      throw;
+    }
+  }
+
+  std::optional<TRegistryEntry> Find(const std::string& no) override {
+    if (no.empty()) return std::nullopt;
+    return Named([&]() -> std::optional<TRegistryEntry> {
+      auto s = db_.Prepare(std::string("SELECT ") + kColumns +
+                           " FROM \"OrderLst\" WHERE \"No\" = ? COLLATE KVFNOCASE ORDER BY rowid LIMIT 1");
+      s.Bind(1, no);
+      if (!s.Step()) return std::nullopt;
+      return EntryOfRow(s);
+    });
+  }
+
+  void Put(const std::string& key, const TRegistryEntry& e) override {
+    RequireWrite();
+    if (e.no.empty()) throw EKvfError(Describe() + ": заказ не имеет номера");
+    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &e.no},
+                                        {"Customer", &e.customer},
+                                        {"Object", &e.object},
+                                        {"Address", &e.address},
+                                        {"Phone", &e.phone},
+                                        {"OrderFile", &e.orderFile},
+                                        {"Note", &e.note}})
+      if (const auto problem = RegistryLengthProblem(column, *value)) throw EKvfError(Describe() + ": " + *problem);
+    Named([&] {
+      const int64_t keyRow = key.empty() ? -1 : RowOf(key);
+      const int64_t numberRow = RowOf(e.no);
+      if (numberRow >= 0 && numberRow != keyRow)
+        throw EKvfError(fmt::format("заказ с номером {} уже есть в реестре", e.no));
+      const std::vector<TFieldValue> values{Text(e.no),      e.regDate,     Text(e.customer),     Text(e.phone),
+                                            Text(e.object),  Text(e.address), e.cost, int64_t{e.currency},
+                                            Text(e.orderFile)};
+      if (keyRow >= 0) {
+        auto s = db_.Prepare(
+            "UPDATE \"OrderLst\" SET \"No\" = ?, \"RegDate\" = ?, \"Customer\" = ?, \"Phone\" = ?, \"Object\" = ?, "
+            "\"Address\" = ?, \"Cost\" = ?, \"Currency\" = ?, \"OrderFile\" = ? WHERE rowid = ?");
+        s.BindAll(values);
+        s.Bind(static_cast<int>(values.size()) + 1, keyRow);
+        s.Step();
+      } else {
+        auto s = db_.Prepare(std::string("INSERT INTO \"OrderLst\" (") + kColumns +
+                             ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        s.BindAll(values);
+        s.Bind(static_cast<int>(values.size()) + 1, Text(e.note));
+        s.Step();
+      }
+    });
+  }
+
+  bool Remove(const std::string& no) override {
+    RequireWrite();
+    return Named([&] {
+      const int64_t row = RowOf(no);
+      if (row < 0) return false;
+      auto s = db_.Prepare("DELETE FROM \"OrderLst\" WHERE rowid = ?");
+      s.Bind(1, row);
+      s.Step();
+      return true;
+    });
+  }
+
+  int Clear() override {
+    RequireWrite();
+    return Named([&] {
+      auto s = db_.Prepare("DELETE FROM \"OrderLst\"");
+      s.Step();
+      return db_.Changes();
+    });
+  }
+
+  std::vector<TRegistryEntry> List(TRegistrySort order) override {
+    static const char* const orderBy[] = {"\"No\"", "\"RegDate\", \"No\"", "\"Customer\", \"No\"",
+                                          "\"Object\", \"No\""};
+    return Named([&] {
+      std::vector<TRegistryEntry> rows;
+      auto s = db_.Prepare(std::string("SELECT ") + kColumns + " FROM \"OrderLst\" ORDER BY " +
+                           orderBy[static_cast<int>(order)] + ", rowid");
+      while (s.Step()) rows.push_back(EntryOfRow(s));
+      return rows;
+    });
+  }
+
+ private:
+  // The rowid of the first row numbered `no` ignoring case; -1 when there is none.
+  int64_t RowOf(const std::string& no) {
+    auto s = db_.Prepare("SELECT rowid FROM \"OrderLst\" WHERE \"No\" = ? COLLATE KVFNOCASE ORDER BY rowid LIMIT 1");
+    s.Bind(1, no);
+    return s.Step() ? s.ColumnInt(0) : -1;
+  }
+  void RequireWrite() const {
+    if (depth_ == 0) throw EKvfError(Describe() + ": запись вне транзакции");
+  }
+  // Runs a step of the store; a database error comes out naming the registry.
+  template <class F>
+  auto Named(F&& f) -> decltype(f()) {
+    try {
+      return f();
+    } catch (const EKvfError& e) {
+      const std::string text = e.what();
+      if (text.rfind("Реестр заказов (", 0) == 0) throw;
+      throw EKvfError(fmt::format("{}: {}", Describe(), text));
+    }
+  }
+
+  TDatabase& db_;
+  int depth_ = 0;
+  bool tablesChecked_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TRegistryStore> MakeSqliteRegistryStore(TDatabase& db) {
+  return std::make_unique<TSqliteRegistryStore>(db);
+}
+
+TRegistryStore& CurrentRegistry() {
+  static TDatabase* cachedDb = nullptr;
+  static std::string cachedFile;
+  static std::unique_ptr<TRegistryStore> store;
+  TDatabase* db = HasDM() ? DM().DB_Registry() : nullptr;
+  if (!db) throw EKvfError("Реестр заказов не подключен");
+  if (!store || db != cachedDb || db->File().string() != cachedFile) {
+    store = MakeSqliteRegistryStore(*db);
+    cachedDb = db;
+    cachedFile = db->File().string();
+  }
+  return *store;
+}
+
+int RegistryColumnLimit(const std::string& column) {
+  const TFieldDef* f = TableDef("OrderLst.DB").FindStored(column);
+  return f && f->IsText() ? f->size : 0;
+}
+
+std::optional<std::string> RegistryLengthProblem(const std::string& column, const std::string& value) {
+  const int limit = RegistryColumnLimit(column);
+  const size_t length = Utf8Length(value);
+  if (limit <= 0 || length <= static_cast<size_t>(limit)) return std::nullopt;
+  const char* caption = column.c_str();
+  for (const TColumnName& c : kCaptions)
+    if (column == c.column) caption = c.caption;
+  return fmt::format("{}: не более {} символов (введено {})", caption, limit, length);
+}
+
+std::optional<std::string> RegistryLengthProblem(const TkvfOrder& order) {
+  for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &order.FOrderNo},
+                                      {"Customer", &order.FCustomer},
+                                      {"Object", &order.FObjectName},
+                                      {"Address", &order.FAddress},
+                                      {"Phone", &order.FPhones}})
+    if (auto problem = RegistryLengthProblem(column, *value)) return problem;
+  return std::nullopt;
+}
+
+TRegistryEntry RegistryEntryOf(const TkvfOrder& order, const std::string& reference) {
+  TRegistryEntry e;
+  e.no = order.FOrderNo;
+  e.regDate = order.FRegDate;
+  e.customer = order.FCustomer;
+  e.phone = order.FPhones;
+  e.object = order.FObjectName;
+  e.address = order.FAddress;
+  e.cost = order.GetTotalWithNDS().ToDouble();
+  e.currency = order.FCurrencyID;
+  e.orderFile = reference;
+  return e;
+}
+
+}  // namespace kvf

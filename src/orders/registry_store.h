@@ -1,0 +1,92 @@
+#pragma once
+// The order registry as the technologists of a firm share it: the one
+// authority on which order number belongs to which order file. Every read and
+// write of the registry's rows goes through TRegistryStore; nothing else
+// writes SQL into the registry database.
+//
+// The rules every store keeps:
+// - numbers are unique without regard to letter case: Find and Put compare
+//   "AB-1", "ab-1" and "Ab-1" as one number;
+// - a write happens inside Write(), one transaction that waits for the other
+//   writers (up to the store's busy timeout) before it starts, so that a check
+//   made inside it ("is the number free?") still holds when its row is put;
+// - no read outlives the call that made it: between calls the store holds no
+//   lock, and another program may write at once;
+// - every failure is an EKvfError whose message names the registry (Describe()).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/datetime.h"
+
+namespace kvf {
+
+class TDatabase;
+class TkvfOrder;
+
+// One registry row.
+struct TRegistryEntry {
+  std::string no;
+  TDateTime regDate = 0;
+  std::string customer, phone, object, address;
+  double cost = 0;  // the order's total with VAT, in its currency
+  int currency = 0;
+  std::string orderFile;  // the reference as stored: "%NAME.kfo370" for the orders folder
+  std::string note;
+};
+
+// The orderings of the registry window: by number, date, customer, object.
+enum class TRegistrySort { No, Date, Customer, Object };
+
+class TRegistryStore {
+ public:
+  virtual ~TRegistryStore() = default;
+
+  // "Реестр заказов (/srv/firm/Registry/kvfregistry.sqlite)": names the registry in messages.
+  virtual std::string Describe() const = 0;
+
+  // Runs `work` as one write transaction: committed when it returns, rolled
+  // back when it throws (the exception goes on). Calls nest: an inner Write
+  // joins the outer one. Raises EKvfError naming the registry when the
+  // transaction cannot start (another writer held it past the busy timeout)
+  // or cannot commit.
+  virtual void Write(const std::function<void()>& work) = 0;
+
+  // The row numbered `no`, ignoring letter case; nullopt when there is none.
+  virtual std::optional<TRegistryEntry> Find(const std::string& no) = 0;
+  // Replaces the row numbered `key` (ignoring case; "" or a number without a
+  // row: none) with `entry`, or adds `entry`. Refuses (EKvfError, nothing
+  // written) a value longer than its column and a number another row already
+  // has. Only inside Write.
+  virtual void Put(const std::string& key, const TRegistryEntry& entry) = 0;
+  // Removes the row numbered `no` (ignoring case); false when there was none. Only inside Write.
+  virtual bool Remove(const std::string& no) = 0;
+  // Removes every row; how many there were. Only inside Write.
+  virtual int Clear() = 0;
+  // Every row in the order asked for (ties by number).
+  virtual std::vector<TRegistryEntry> List(TRegistrySort order) = 0;
+};
+
+// The registry file of a SQLite connection (the data module's KMDB_Registry).
+// The tables are created, when missing, inside the first write transaction.
+std::unique_ptr<TRegistryStore> MakeSqliteRegistryStore(TDatabase& db);
+
+// The registry of the data module's KMDB_Registry connection; raises
+// EKvfError ("Реестр заказов не подключен") when there is none.
+TRegistryStore& CurrentRegistry();
+
+// The column limits of the registry (No 30, Customer 40, Object 40,
+// Address 80, Phone 40 characters): the first value of the order that is too
+// long, as "Заказчик: не более 40 символов (введено 52)"; nullopt when all fit.
+std::optional<std::string> RegistryLengthProblem(const TkvfOrder& order);
+// The same for one field by its registry column name ("Customer").
+std::optional<std::string> RegistryLengthProblem(const std::string& column, const std::string& value);
+// The limit of a text column of the registry (characters).
+int RegistryColumnLimit(const std::string& column);
+
+// The registry row of an order saved under `reference`.
+TRegistryEntry RegistryEntryOf(const TkvfOrder& order, const std::string& reference);
+
+}  // namespace kvf
