@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fmt/format.h>
 
-#include "catalog/database.h"
 #include "catalog/dm.h"
 #include "core/datetime.h"
 #include "core/error.h"
@@ -15,29 +14,10 @@
 namespace kvf {
 namespace {
 
-constexpr const char* kCreate =
-    "CREATE TABLE IF NOT EXISTS \"ExportLog\" (\"Time\" REAL, \"Kind\" TEXT, \"Format\" TEXT, \"Document\" TEXT, "
-    "\"Number\" INTEGER, \"File\" TEXT, \"Size\" INTEGER, \"Sha256\" TEXT, \"Server\" TEXT, \"Remote\" TEXT, "
-    "\"Result\" TEXT)";
-
-TDatabase* LogDatabase() {
-  if (!HasDM() || !DM().DB_Registry()) return nullptr;
-  TDatabase* db = DM().DB_Registry();
-  db->Exec(kCreate);
-  return db;
-}
-
 void Insert(const TExportLogEntry& e) {
+  if (!HasDM() || !DM().DB_Registry()) return;
   try {
-    TDatabase* db = LogDatabase();
-    if (!db) return;
-    auto s = db->Prepare(
-        "INSERT INTO \"ExportLog\" (\"Time\", \"Kind\", \"Format\", \"Document\", \"Number\", \"File\", \"Size\", "
-        "\"Sha256\", \"Server\", \"Remote\", \"Result\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    s.Reset();
-    s.BindAll({e.time, e.kind, e.format, e.document, int64_t{e.number}, e.file, e.size, e.sha256, e.server, e.remote,
-               e.result});
-    s.Step();
+    CurrentRegistry().AppendExportLog(e);
   } catch (const std::exception& ex) {  // the export is done; its receipt could not be kept
     ShowWarning(fmt::format("Экспорт не записан в журнал экспорта!\r\n({})", ex.what()));
   }
@@ -85,30 +65,8 @@ void RecordUpload(const TFtpTarget& target, const std::string& localFile, const 
 }
 
 std::vector<TExportLogEntry> ReadExportLog() {
-  std::vector<TExportLogEntry> entries;
-  TDatabase* db = LogDatabase();
-  if (!db) return entries;
-  auto s = db->Prepare(
-      "SELECT \"Time\", \"Kind\", \"Format\", \"Document\", \"Number\", \"File\", \"Size\", \"Sha256\", \"Server\", "
-      "\"Remote\", \"Result\" FROM \"ExportLog\" ORDER BY \"Time\" DESC, rowid DESC");
-  s.Reset();
-  while (s.Step()) {
-    TExportLogEntry e;
-    e.time = ValueAsFloat(s.Column(0));
-    e.kind = ValueAsString(s.Column(1));
-    e.format = ValueAsString(s.Column(2));
-    e.document = ValueAsString(s.Column(3));
-    e.number = static_cast<int>(ValueAsInteger(s.Column(4)));
-    e.file = ValueAsString(s.Column(5));
-    e.size = ValueAsInteger(s.Column(6));
-    e.sha256 = ValueAsString(s.Column(7));
-    e.server = ValueAsString(s.Column(8));
-    e.remote = ValueAsString(s.Column(9));
-    e.result = ValueAsString(s.Column(10));
-    entries.push_back(std::move(e));
-  }
-  s.Reset();
-  return entries;
+  if (!HasDM() || !DM().DB_Registry()) return {};
+  return CurrentRegistry().ReadExportLog();
 }
 
 }  // namespace kvf

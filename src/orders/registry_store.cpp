@@ -26,6 +26,11 @@ constexpr TColumnName kCaptions[] = {{"No", "Номер заказа"}, {"Custom
                                      {"Address", "Адрес"},    {"Phone", "Телефон"},    {"OrderFile", "Файл заказа"},
                                      {"Note", "Примечание"}};
 
+constexpr const char* kCreateExportLog =
+    "CREATE TABLE IF NOT EXISTS \"ExportLog\" (\"Time\" REAL, \"Kind\" TEXT, \"Format\" TEXT, \"Document\" TEXT, "
+    "\"Number\" INTEGER, \"File\" TEXT, \"Size\" INTEGER, \"Sha256\" TEXT, \"Server\" TEXT, \"Remote\" TEXT, "
+    "\"Result\" TEXT)";
+
 TFieldValue Text(const std::string& s) { return s.empty() ? TFieldValue{} : TFieldValue{s}; }
 
 TRegistryEntry EntryOfRow(TStatementUse& s) {
@@ -155,6 +160,46 @@ class TSqliteRegistryStore : public TRegistryStore {
                            orderBy[static_cast<int>(order)] + ", rowid");
       while (s.Step()) rows.push_back(EntryOfRow(s));
       return rows;
+    });
+  }
+
+  void AppendExportLog(const TExportLogEntry& e) override {
+    Write([&] {
+      Named([&] {
+        db_.Exec(kCreateExportLog);
+        auto s = db_.Prepare(
+            "INSERT INTO \"ExportLog\" (\"Time\", \"Kind\", \"Format\", \"Document\", \"Number\", \"File\", "
+            "\"Size\", \"Sha256\", \"Server\", \"Remote\", \"Result\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        s.BindAll({e.time, e.kind, e.format, e.document, int64_t{e.number}, e.file, e.size, e.sha256, e.server,
+                   e.remote, e.result});
+        s.Step();
+      });
+    });
+  }
+
+  std::vector<TExportLogEntry> ReadExportLog() override {
+    return Named([&] {
+      std::vector<TExportLogEntry> entries;
+      if (!db_.TableExists("ExportLog")) return entries;
+      auto s = db_.Prepare(
+          "SELECT \"Time\", \"Kind\", \"Format\", \"Document\", \"Number\", \"File\", \"Size\", \"Sha256\", "
+          "\"Server\", \"Remote\", \"Result\" FROM \"ExportLog\" ORDER BY \"Time\" DESC, rowid DESC");
+      while (s.Step()) {
+        TExportLogEntry e;
+        e.time = ValueAsFloat(s.Column(0));
+        e.kind = ValueAsString(s.Column(1));
+        e.format = ValueAsString(s.Column(2));
+        e.document = ValueAsString(s.Column(3));
+        e.number = static_cast<int>(ValueAsInteger(s.Column(4)));
+        e.file = ValueAsString(s.Column(5));
+        e.size = ValueAsInteger(s.Column(6));
+        e.sha256 = ValueAsString(s.Column(7));
+        e.server = ValueAsString(s.Column(8));
+        e.remote = ValueAsString(s.Column(9));
+        e.result = ValueAsString(s.Column(10));
+        entries.push_back(std::move(e));
+      }
+      return entries;
     });
   }
 

@@ -13,6 +13,7 @@
 // - no read outlives the call that made it: between calls the store holds no
 //   lock, and another program may write at once;
 // - every failure is an EKvfError whose message names the registry (Describe()).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,20 @@ struct TRegistryEntry {
 };
 
 // The orderings of the registry window: by number, date, customer, object.
+// One line of the export log: a request file written, or an upload attempt.
+struct TExportLogEntry {
+  double time = 0;       // date and time
+  std::string kind;      // "file" or "upload"
+  std::string format;    // "tbm", "vorne", "xml"
+  std::string document;  // the order or selection file
+  int number = 0;        // request number
+  std::string file;
+  int64_t size = 0;
+  std::string sha256;
+  std::string server, remote;
+  std::string result;    // "" for success, else the error text
+};
+
 enum class TRegistrySort { No, Date, Customer, Object };
 
 class TRegistryStore {
@@ -67,6 +82,11 @@ class TRegistryStore {
   virtual int Clear() = 0;
   // Every row in the order asked for (ties by number).
   virtual std::vector<TRegistryEntry> List(TRegistrySort order) = 0;
+
+  // The export log, kept with the registry: a line appended in a write of its own.
+  virtual void AppendExportLog(const TExportLogEntry& entry) = 0;
+  // Newest first.
+  virtual std::vector<TExportLogEntry> ReadExportLog() = 0;
 };
 
 // The registry file of a SQLite connection (the data module's KMDB_Registry).
