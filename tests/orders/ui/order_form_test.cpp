@@ -174,11 +174,22 @@ TEST_F(OrderFormTest, PropertiesDialogPages) {
   EXPECT_EQ(ui_.boxes.back().text, "Не указан номер заказа!");
   EXPECT_FALSE(dlg.isHidden());
   dlg.Text("OrderNoEdit")->setText("  З-12 ");
+  // What the registry cannot keep cannot be typed.
+  dlg.Text("CustomerEdit")->insert(QString(45, QChar(0x416)));  // as if typed
+  EXPECT_EQ(dlg.Text("CustomerEdit")->text().size(), 40);
   dlg.Text("CustomerEdit")->setText("ИП Петров");
   dlg.accept();
   EXPECT_EQ(order.FOrderNo, "З-12");
   EXPECT_EQ(order.FCustomer, "ИП Петров");
   EXPECT_EQ(setup_.DefFurnSys, order.FFurnSys) << "the order's choices become the defaults";
+
+  // A longer value of an older file is kept in the field and named when OK is pressed.
+  order.FObjectName = std::string(50, 'O');
+  TOrderPropDlg older(order);
+  older.show();
+  older.accept();
+  EXPECT_EQ(ui_.boxes.back().text, "Объект: не более 40 символов (введено 50)");
+  EXPECT_FALSE(older.isHidden());
 }
 
 TEST_F(OrderFormTest, RegistryWindowListsTheRegisteredOrders) {
