@@ -76,18 +76,24 @@ void TDM::ConnectDatabase(const std::string& alias, const std::filesystem::path&
     *slot = std::make_unique<TDatabase>(file, userOwned);
     if (userOwned) {
       // Several programs may open a new registry at once: the tables are made
-      // under the write lock, each only when it is still missing.
-      const std::string canonical = slot == &registry_ ? "KMDB_Registry" : "KMDB_Report";
-      if (!HasAliasTables(**slot, canonical)) {
+      // under the write lock (taken at the start, where SQLite waits for the
+      // others), each only when it is still missing. Order numbers are compared
+      // without regard to case on every save: an index of that collation keeps
+      // it quick on a long registry.
+      const bool registry = slot == &registry_;
+      const std::string canonical = registry ? "KMDB_Registry" : "KMDB_Report";
+      auto hasIndex = [&] {
+        auto s = (*slot)->Prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'OrderLst_NoNoCase'");
+        return s.Step();
+      };
+      if (!HasAliasTables(**slot, canonical) || (registry && !hasIndex())) {
         TDatabase::TTransaction tx(**slot);
         CreateAliasTables(**slot, canonical, true);
+        if (registry)
+          (*slot)->Exec("CREATE INDEX IF NOT EXISTS \"OrderLst_NoNoCase\" ON \"OrderLst\" (\"No\" COLLATE KVFNOCASE)");
         tx.Commit();
       }
     }
-    // Order numbers are compared without regard to case (the uniqueness check on
-    // every save): an index of that collation keeps it quick on a long registry.
-    if (slot == &registry_)
-      (*slot)->Exec("CREATE INDEX IF NOT EXISTS \"OrderLst_NoNoCase\" ON \"OrderLst\" (\"No\" COLLATE KVFNOCASE)");
   } catch (const EKvfError& e) {
     slot->reset();
     const std::string text = e.what();
