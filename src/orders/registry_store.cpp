@@ -5,7 +5,6 @@
 #include "catalog/database.h"
 #include "catalog/dm.h"
 #include "catalog/schema.h"
-#include "catalog/schema_sql.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "engine/order.h"
@@ -64,9 +63,9 @@ class TSqliteRegistryStore : public TRegistryStore {
     Named([&] { db_.Exec("BEGIN IMMEDIATE"); });
     depth_ = 1;
     try {
-      if (!tablesChecked_) {
-        if (!HasAliasTables(db_, "KMDB_Registry")) Named([&] { CreateAliasTables(db_, "KMDB_Registry", true); });
-        tablesChecked_ = true;
+      if (!logChecked_) {  // the registry's own tables are made when it is connected
+        Named([&] { db_.Exec(kCreateExportLog); });
+        logChecked_ = true;
       }
       work();
       depth_ = 0;
@@ -166,7 +165,6 @@ class TSqliteRegistryStore : public TRegistryStore {
   void AppendExportLog(const TExportLogEntry& e) override {
     Write([&] {
       Named([&] {
-        db_.Exec(kCreateExportLog);
         auto s = db_.Prepare(
             "INSERT INTO \"ExportLog\" (\"Time\", \"Kind\", \"Format\", \"Document\", \"Number\", \"File\", "
             "\"Size\", \"Sha256\", \"Server\", \"Remote\", \"Result\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -227,7 +225,7 @@ class TSqliteRegistryStore : public TRegistryStore {
 
   TDatabase& db_;
   int depth_ = 0;
-  bool tablesChecked_ = false;
+  bool logChecked_ = false;
 };
 
 }  // namespace

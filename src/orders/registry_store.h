@@ -89,8 +89,9 @@ class TRegistryStore {
   virtual std::vector<TExportLogEntry> ReadExportLog() = 0;
 };
 
-// The registry file of a SQLite connection (the data module's KMDB_Registry).
-// The tables are created, when missing, inside the first write transaction.
+// The registry file of a SQLite connection (the data module's KMDB_Registry,
+// which makes the registry's tables when it connects; the export log's table
+// is made, when missing, inside the store's first write transaction).
 std::unique_ptr<TRegistryStore> MakeSqliteRegistryStore(TDatabase& db);
 
 // The registry of the data module's KMDB_Registry connection; raises
