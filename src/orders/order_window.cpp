@@ -157,22 +157,31 @@ bool TOrderWindow::SaveOrder(const std::string& file) {
     ShowError(RegisteredMessage(o.FOrderNo, row.regDate));
     host_.Post(UM_INITDOCUMENT);
   };
-  // A number another order has is refused before any question; the check is
-  // made again under the registry's lock below.
-  if (!ownRow) {
-    try {
-      if (const auto row = CurrentRegistry().Find(o.FOrderNo)) {
-        refuseRegistered(*row);
-        return false;
-      }
-    } catch (const EKvfError& e) {
-      ShowError(fmt::format("Заказ не сохранен!\r\n({})", e.what()));
-      return false;
-    }
-  }
   std::error_code ec;
   const bool ownFile = !isNew_ && SameTextI(target, fileName_);
-  const bool existedBefore = !ownFile && fs::exists(target, ec);
+  bool existedBefore = false;
+  // A number another order has is refused before any question. The look is
+  // taken under the registry's write lock, so that another saver's file
+  // whose row is not yet committed is never taken for an unregistered file;
+  // the check is made again under the lock of the save below.
+  std::optional<TRegistryEntry> taken;
+  auto look = [&] {
+    if (!ownRow) taken = CurrentRegistry().Find(o.FOrderNo);
+    existedBefore = !ownFile && fs::exists(target, ec);
+  };
+  try {
+    if (!ownRow)
+      CurrentRegistry().Write(look);
+    else
+      look();
+  } catch (const EKvfError& e) {
+    ShowError(fmt::format("Заказ не сохранен!\r\n({})", e.what()));
+    return false;
+  }
+  if (taken) {
+    refuseRegistered(*taken);
+    return false;
+  }
   if (existedBefore && !host_.AskOverwrite(fmt::format("Файл {} уже существует! Переписать поверх?", target)))
     return false;
   const std::string written = saveAs ? target : fileName_;  // the file the order is written into first
