@@ -1,6 +1,10 @@
 // The registry and selections at a firm's scale (offscreen): the registry
 // window opening on 100 000 orders, switching its ordering, registering one
 // more order; the material summary of a selection of 200 orders x 10 positions.
+// With KVF_BENCH_PG=postgresql://… the registry is that server's (filled with
+// the 100 000 orders when empty): scripts/with-postgres gives a throwaway one,
+//   scripts/with-postgres sh -c 'KVF_BENCH_PG="$KVF_TEST_PG" build-bench/bench/kvf_registry_bench'
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,6 +23,7 @@
 #include "engine/set_furn.h"
 #include "orders/new_position.h"
 #include "orders/registry.h"
+#include "orders/registry_store.h"
 #include "orders/registry_window.h"
 #include "orders/selection.h"
 #include "orders/selection_window.h"
@@ -74,12 +79,31 @@ struct TFixture {
     Config().ServerDir = (dir / "server").string();
     DeriveFolders(Config());
     fs::create_directories(Config().OrdersDir);
+    const char* server = std::getenv("KVF_BENCH_PG");
+    Config().RegistryUri = server ? server : "";
     const bool fresh = !fs::exists(fs::path(Config().RegistryDir) / "kvfregistry.sqlite");
     dm.ConnectDatabase("KMDB_Catalog", dir / "catalog");
-    dm.ConnectDatabase("KMDB_Registry", Config().RegistryDir);
-    dm.OpenTables();
     SetDM(&dm);
-    if (fresh) FillRegistry();
+    ConnectRegistry(dm, Config(), false);
+    dm.OpenTables();
+    if (server && CurrentRegistry().CountRows() == 0) {
+      std::vector<TRegistryEntry> rows;
+      for (int i = 0; i < 100000; ++i) rows.push_back(Row(i));
+      CurrentRegistry().Load(rows, {});
+    } else if (!server && fresh) {
+      FillRegistry();
+    }
+  }
+  static TRegistryEntry Row(int i) {
+    TRegistryEntry e;
+    e.no = fmt::format("Z-{:06}", i);
+    e.regDate = 46000.0 + i % 700;
+    e.customer = fmt::format("Заказчик {}", (i * 7919) % 100000);
+    e.object = fmt::format("Объект {}", i % 5000);
+    e.cost = 1000.0 + i % 9000;
+    e.currency = 1;
+    e.orderFile = fmt::format("%Z-{:06}.kfo370", i);
+    return e;
   }
   ~TFixture() {
     SetDM(nullptr);
@@ -133,7 +157,8 @@ BENCHMARK(BM_RegistrySortSwitch)->Unit(benchmark::kMillisecond);
 
 void BM_RegisterOneOrder(benchmark::State& state) {
   Fixture();
-  Fixture().dm.DB_Registry()->Exec("DELETE FROM \"OrderLst\" WHERE \"No\" LIKE 'NEW-%'");  // earlier runs
+  if (Config().RegistryUri.empty())
+    Fixture().dm.DB_Registry()->Exec("DELETE FROM \"OrderLst\" WHERE \"No\" LIKE 'NEW-%'");  // earlier runs
   // As on a save with the registry window open: the table stays open.
   if (!Fixture().dm.T_OrderList.Active()) Fixture().dm.T_OrderList.Open();
   TkvfOrder order;

@@ -6,9 +6,12 @@
 #include "catalog/dm.h"
 #include "core/configuration.h"
 #include "core/error.h"
+#include "core/cp1251.h"
 #include "core/posted_actions.h"
 #include "core/prompts.h"
 #include "core/setup.h"
+#include "core/text_utils.h"
+#include "orders/registry_store.h"
 
 namespace kvf {
 namespace {
@@ -32,7 +35,10 @@ bool TMainController::InitializeMain(TDM& dm, TDateTime today) {
       {"KMDB_Catalog", &config_.CatalogDir}, {"KMDB_Registry", &config_.RegistryDir}, {"KMDB_Report", &config_.ReportDir}};
   for (const auto& [alias, folder] : aliases) {
     try {
-      dm.ConnectDatabase(alias, *folder);
+      if (SameTextI(alias, "KMDB_Registry"))
+        ConnectRegistry(dm, config_);  // the folder's file or the configuration's server
+      else
+        dm.ConnectDatabase(alias, *folder);
     } catch (const EKvfError& e) {
       ShowError(e.what());
     }

@@ -105,6 +105,16 @@ void TDM::ConnectDatabase(const std::string& alias, const std::filesystem::path&
   if (slot == &registry_) T_OrderList.SetDatabase(registry_.get());
 }
 
+void TDM::ConnectRegistryView() {
+  if (T_OrderList.Database() == registry_.get()) T_OrderList.SetDatabase(nullptr);
+  registry_.reset();
+  auto view = std::make_unique<TDatabase>(":memory:", true);
+  CreateAliasTables(*view, "KMDB_Registry", true);
+  view->Exec("CREATE INDEX \"OrderLst_NoNoCase\" ON \"OrderLst\" (\"No\" COLLATE KVFNOCASE)");
+  registry_ = std::move(view);
+  T_OrderList.SetDatabase(registry_.get());
+}
+
 void TDM::DisconnectAll() {
   for (TTable* t : CatalogTables()) t->SetDatabase(nullptr);
   T_OrderList.SetDatabase(nullptr);

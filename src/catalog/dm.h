@@ -24,6 +24,9 @@ class TDM {
   // must exist; the registry and the report list are created when missing.
   // Raises EKvfError.
   void ConnectDatabase(const std::string& alias, const std::filesystem::path& folder);
+  // Points KMDB_Registry at an empty in-memory database with the registry's
+  // tables: the copy through which T_OrderList shows a registry kept on a server.
+  void ConnectRegistryView();
   void DisconnectAll();
   TDatabase* DB_Catalog() const { return catalog_.get(); }
   TDatabase* DB_Registry() const { return registry_.get(); }

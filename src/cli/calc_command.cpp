@@ -22,6 +22,7 @@
 #include "core/configuration.h"
 #include "engine/choice_check.h"
 #include "engine/order.h"
+#include "orders/registry_store.h"
 #include "orders/json_reader.h"
 #include "orders/order_json.h"
 #include "orders/order_window.h"
@@ -210,7 +211,7 @@ class TQuietOrderHost : public TOrderWindowHost {
 // orders folder under its number; the saved file, or "" when refused.
 std::string SaveAsNewOrder(std::unique_ptr<TkvfOrder> order, TOpenedCatalog& catalog, bool force) {
   TkvfConfig& config = catalog.config;
-  catalog.dm->ConnectDatabase("KMDB_Registry", config.RegistryDir);
+  ConnectRegistry(*catalog.dm, config, false);
   const TConfigStore store(TConfigStore::DefaultPath());
   TkvfSetup& setup = Setup();
   setup.AutoReg = store.ReadBool(kRegRoot, "AutoReg").value_or(true);

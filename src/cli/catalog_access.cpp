@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/ini_file.h"
 #include "core/setup.h"
+#include "core/text_utils.h"
 
 namespace kvf::cli {
 
@@ -30,6 +31,7 @@ TkvfConfig ResolveConfig(const TArgs& args) {
   config.CatalogDir = NormalizeDir(store.ReadString(key, "KVFCatalogDir").value_or(""));
   config.ServerDir = NormalizeDir(store.ReadString(key, "KVFServerName").value_or(""));
   config.ReportDir = NormalizeDir(store.ReadString(key, "KVFReportDir").value_or(""));
+  config.RegistryUri = Trim(store.ReadString(key, "KVFRegistry").value_or(""));
   DeriveFolders(config);
   return config;
 }

@@ -8,6 +8,7 @@
 #include "core/config_store.h"
 #include "core/configuration.h"
 #include "core/error.h"
+#include "orders/registry_store.h"
 
 namespace kvf::cli {
 namespace {
@@ -41,23 +42,29 @@ int List(TConfigStore& store) {
     std::printf("%s %s\n", name == def ? "*" : " ", name.c_str());
     for (const char* value : kFolderValues)
       std::printf("    %-14s %s\n", value, store.ReadString(ConfigKey(name), value).value_or("").c_str());
+    const std::string registry = store.ReadString(ConfigKey(name), "KVFRegistry").value_or("");
+    if (!registry.empty()) std::printf("    %-14s %s\n", "KVFRegistry", registry.c_str());  // else the folder's file
   }
   return 0;
 }
 
 int Add(TConfigStore& store, const TArgs& args) {
-  args.ExpectPositional(1, 1, "kvf config add NAME --catalog DIR --server DIR --report DIR [--temp DIR] [--default] [--force]");
+  args.ExpectPositional(1, 1, "kvf config add NAME --catalog DIR --server DIR --report DIR [--temp DIR] [--registry postgresql://USER@HOST/DB] "
+      "[--default] [--force]");
   const std::string& name = args.Positional()[0];
   if (name.empty() || name.find('\\') != std::string::npos)
     throw TUsageError("имя конфигурации не может быть пустым или содержать \"\\\"");
   const auto catalog = args.Value("catalog"), server = args.Value("server"), report = args.Value("report");
   if (!catalog || !server || !report) throw TUsageError("kvf config add: нужны --catalog, --server и --report");
+  const std::string registry = args.Value("registry").value_or("");
+  if (const auto problem = RegistryUriProblem(registry)) throw TUsageError(*problem);
   if (FindConfig(store, name) && !args.Flag("force"))
     throw EKvfError(fmt::format("Конфигурация {} уже существует (--force заменяет её)", name));
   store.DeleteKey(ConfigKey(name));
   const std::string values[] = {Absolute(*catalog), Absolute(*server), Absolute(*report),
                                 Absolute(args.Value("temp").value_or(""))};
   for (size_t i = 0; i < 4; ++i) store.WriteString(ConfigKey(name), kFolderValues[i], values[i]);
+  if (!registry.empty()) store.WriteString(ConfigKey(name), "KVFRegistry", registry);
   const bool noDefault = store.ReadString(kConfigListKey, "DefaultConfig").value_or("").empty();
   if (args.Flag("default") || noDefault) store.WriteString(kConfigListKey, "DefaultConfig", name);
   store.Save();
@@ -90,7 +97,7 @@ int Default(TConfigStore& store, const TArgs& args) {
 int RunConfig(const std::vector<std::string>& argv) {
   if (argv.empty()) throw TUsageError("использование: kvf config list | add | remove | default");
   const std::string& verb = argv[0];
-  const TArgs args({argv.begin() + 1, argv.end()}, {"catalog", "server", "report", "temp"}, {"default", "force"});
+  const TArgs args({argv.begin() + 1, argv.end()}, {"catalog", "server", "report", "temp", "registry"}, {"default", "force"});
   TConfigStore store(TConfigStore::DefaultPath());
   if (verb == "list") {
     args.ExpectPositional(0, 0, "kvf config list");

@@ -21,6 +21,7 @@
 #include "exports/text_export.h"
 #include "exports/upload.h"
 #include "exports/xml_export.h"
+#include "orders/registry_store.h"
 #include "orders/selection.h"
 
 namespace kvf::cli {
@@ -70,7 +71,7 @@ TkvfMatList Materials(const std::string& file, std::string& number) {
 
 int RunExportLog(const TArgs& args) {
   TOpenedCatalog catalog = OpenCatalog(args);
-  catalog.dm->ConnectDatabase("KMDB_Registry", catalog.config.RegistryDir);
+  ConnectRegistry(*catalog.dm, catalog.config, false);
   const std::vector<TExportLogEntry> log = ReadExportLog();
   if (args.Flag("json")) {
     // Each written file with the uploads of it that followed, newest file first.
@@ -123,7 +124,7 @@ int RunExport(const std::vector<std::string>& argv) {
     throw TUsageError("--upload, --orders и --comment только для экспорта xml");
   TOpenedCatalog catalog = OpenCatalog(args);
   Config() = catalog.config;
-  catalog.dm->ConnectDatabase("KMDB_Registry", Config().RegistryDir);  // the export log
+  ConnectRegistry(*catalog.dm, Config(), false);  // the export log
   TConfigStore store(TConfigStore::DefaultPath());
   TkvfSetup& setup = Setup();
   setup.Load(Config(), store);  // firm, FTP and the defaults of the configuration

@@ -22,7 +22,7 @@ constexpr const char* kOverview =
     "  kvf order dump | from-json | recalc | reprice | materials   файлы заказов (.kfo370)\n"
     "  kvf selection dump | from-json | materials | refresh | add файлы выборок (.kfs370)\n"
     "  kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png | --svg ФАЙЛ          эскиз позиции\n"
-    "  kvf registry list | add | open | refresh | delete | archive | clear   реестр заказов\n"
+    "  kvf registry list | add | open | refresh | delete | archive | clear | migrate   реестр заказов\n"
     "  kvf export tbm | vorne | xml ДОКУМЕНТ       заявки дистрибьюторам (текст, XML, FTP)\n"
     "  kvf settings list | get | set               настройки (KVFurniture.ini и Registry)\n"
     "  kvf report list | pdf | group | eval        отчеты по шаблонам в PDF, выражения шаблонов\n"
@@ -39,13 +39,16 @@ constexpr const char* kOverview =
 const TTopic kTopics[] = {
     {"config",
      "kvf config list\n"
-     "kvf config add ИМЯ --catalog ПАПКА --server ПАПКА --report ПАПКА [--temp ПАПКА] [--default] [--force]\n"
+     "kvf config add ИМЯ --catalog ПАПКА --server ПАПКА --report ПАПКА [--temp ПАПКА]\n"
+     "               [--registry postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР:ПОРТ/БАЗА] [--default] [--force]\n"
      "kvf config remove ИМЯ\n"
      "kvf config default ИМЯ\n"
      "\n"
      "Конфигурация называет папку каталога, папку сервера (в ней Orders, Selection, Registry, Export, ...)\n"
      "и папку отчетов. Первая добавленная конфигурация становится конфигурацией по умолчанию.\n"
-     "Имена различаются с учетом регистра: Demo и DEMO — две конфигурации.\n"},
+     "Имена различаются с учетом регистра: Demo и DEMO — две конфигурации.\n"
+     "Реестр заказов — файл в папке Registry сервера или, с --registry, база PostgreSQL (любой адрес\n"
+     "libpq; пароль берется из ~/.pgpass или PGPASSWORD и в конфигурации не хранится).\n"},
     {"catalog",
      "kvf catalog build CSV-ПАПКА ПАПКА-КАТАЛОГА   каталог из CSV-файлов (Catalog.csv, FrnSet.csv, ...)\n"
      "kvf catalog export ПАПКА-КАТАЛОГА CSV-ПАПКА  каталог в CSV для правки в таблице\n"
@@ -114,6 +117,10 @@ const TTopic kTopics[] = {
      "                                    (по умолчанию — по настройке MoveToRecycled)\n"
      "kvf registry archive НОМЕР...       удалить из реестра, файлы — в архив\n"
      "kvf registry clear                  очистить реестр, файлы не трогаются\n"
+     "kvf registry migrate --to postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР:ПОРТ/БАЗА\n"
+     "                                    перенести реестр и журнал выгрузки из файла в пустую базу\n"
+     "                                    PostgreSQL, сверить число строк и переключить конфигурацию\n"
+     "                                    на сервер (файл остается копией; второй перенос отклоняется)\n"
      "\n"
      "Все с [--config ИМЯ]. Номер ищется без учета регистра. Перенесенный файл называется в потоке\n"
      "ошибок с новым путем; файл никогда не записывается поверх другого. Код 1, если номера нет\n"

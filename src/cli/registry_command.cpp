@@ -1,10 +1,14 @@
 // kvf registry: the order registry of a configuration from the command line,
 // through the registry window's own operations.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "cli/catalog_access.h"
+#include "catalog/schema.h"
 #include "cli/command.h"
 #include "core/config_store.h"
 #include "core/configuration.h"
@@ -12,14 +16,18 @@
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/setup.h"
+#include "orders/registry_store.h"
 #include "orders/registry_window.h"
 
 namespace kvf::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kUsage =
     "kvf registry list [--sort no|date|customer|object] [--json] | add ФАЙЛ... | open НОМЕР | refresh НОМЕР |\n"
-    "             delete НОМЕР... [--keep-files | --move-files] | archive НОМЕР... | clear   [--config ИМЯ]";
+    "             delete НОМЕР... [--keep-files | --move-files] | archive НОМЕР... | clear |\n"
+    "             migrate --to postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР/БАЗА   [--config ИМЯ]";
 
 TRegistrySort SortOf(const std::string& name) {
   if (name == "no") return TRegistrySort::No;
@@ -44,18 +52,92 @@ std::vector<TBookmark> RowsOf(TRegistryWindow& registry, const std::vector<std::
   return rows;
 }
 
+// kvf registry migrate --to URI: the configuration's SQLite registry and
+// export log copied into an empty registry on a PostgreSQL server, the counts
+// checked, then the configuration switched to the server. The file is left as
+// it was, a copy of the registry as it stood.
+int Migrate(const TArgs& args) {
+  const auto to = args.Value("to");
+  if (!to || to->empty()) throw TUsageError("kvf registry migrate --to postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР/БАЗА [--config ИМЯ]");
+  if (const auto problem = RegistryUriProblem(*to)) throw TUsageError(*problem);
+  const TkvfConfig config = ResolveConfig(args);
+  const std::string shown = RedactedRegistryUri(*to);
+  if (!config.RegistryUri.empty()) {
+    if (config.RegistryUri == *to)
+      throw EKvfError(fmt::format("Реестр конфигурации {} уже перенесен на сервер {}", config.ConfigName, shown));
+    throw EKvfError(fmt::format("Реестр конфигурации {} уже на сервере {}: переносится только файл реестра",
+                                config.ConfigName, RedactedRegistryUri(config.RegistryUri)));
+  }
+  const fs::path file = fs::path(config.RegistryDir) / DatabaseFileOfAlias("KMDB_Registry");
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) throw EKvfError(fmt::format("Файл реестра {} не найден", file.string()));
+
+  TDM dm;
+  dm.ConnectDatabase("KMDB_Registry", config.RegistryDir);
+  const auto from = MakeSqliteRegistryStore(*dm.DB_Registry());
+  std::fprintf(stderr, "Чтение реестра %s\n", file.c_str());
+  const std::vector<TRegistryEntry> rows = from->List(TRegistrySort::No);
+  std::vector<TExportLogEntry> log = from->ReadExportLog();
+  std::reverse(log.begin(), log.end());  // oldest first, as they were written
+  // What the server would refuse is named before anything is written there.
+  std::map<std::string, std::string> seen;
+  std::vector<std::string> problems;
+  for (const TRegistryEntry& e : rows) {
+    const auto [it, fresh] = seen.emplace(NumberKey(e.no), e.no);
+    if (!fresh) problems.push_back(fmt::format("номера {} и {} различаются только регистром букв", it->second, e.no));
+    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &e.no},
+                                        {"Customer", &e.customer}, {"Object", &e.object}, {"Address", &e.address},
+                                        {"Phone", &e.phone}, {"OrderFile", &e.orderFile}, {"Note", &e.note}})
+      if (const auto problem = RegistryLengthProblem(column, *value))
+        problems.push_back(fmt::format("заказ № {}: {}", e.no, *problem));
+  }
+  if (!problems.empty()) {
+    std::string text;
+    for (size_t i = 0; i < problems.size() && i < 20; ++i) text += "\n  " + problems[i];
+    if (problems.size() > 20) text += fmt::format("\n  … и еще {}", problems.size() - 20);
+    throw EKvfError(fmt::format("Реестр {} не перенесен: исправьте строки реестра{}", file.string(), text));
+  }
+  std::fprintf(stderr, "Запись на сервер %s: заказов %zu, строк журнала выгрузки %zu\n", shown.c_str(), rows.size(),
+               log.size());
+  const auto server = MakePostgresRegistryStore(*to);
+  server->Load(rows, log);
+  const int64_t orders = server->CountRows(), lines = server->CountExportLog();
+  if (orders != static_cast<int64_t>(rows.size()) || lines != static_cast<int64_t>(log.size()))
+    throw EKvfError(fmt::format("{}: после переноса заказов {} вместо {}, строк журнала {} вместо {}; конфигурация "
+                                "не переключена",
+                                server->Describe(), orders, rows.size(), lines, log.size()));
+  TConfigStore store(TConfigStore::DefaultPath());
+  store.WriteString(std::string(kConfigListKey) + "\\" + config.ConfigName, "KVFRegistry", *to);
+  store.Save();
+  std::fprintf(stderr, "Конфигурация %s работает с реестром на сервере %s; файл %s оставлен как копия\n",
+               config.ConfigName.c_str(), shown.c_str(), file.c_str());
+  std::printf("%s\n", nlohmann::json{{"config", config.ConfigName},
+                                     {"registry", shown},
+                                     {"orders", orders},
+                                     {"exportLog", lines},
+                                     {"file", file.string()}}
+                          .dump(2)
+                          .c_str());
+  return 0;
+}
+
 }  // namespace
 
 int RunRegistry(const std::vector<std::string>& argv) {
-  const TArgs args(argv, {"config", "sort", "catalog"}, {"json", "keep-files", "move-files"});
+  const TArgs args(argv, {"config", "sort", "catalog", "to"}, {"json", "keep-files", "move-files"});
   if (args.Positional().empty()) throw TUsageError(kUsage);
   if (args.Value("catalog"))
     throw TUsageError("реестр принадлежит конфигурации: укажите --config ИМЯ, а не --catalog");
   const std::string verb = args.Positional()[0];
   const std::vector<std::string> rest(args.Positional().begin() + 1, args.Positional().end());
+  if (verb == "migrate") {
+    if (!rest.empty()) throw TUsageError(kUsage);
+    return Migrate(args);
+  }
+  if (args.Value("to")) throw TUsageError("--to только для kvf registry migrate");
   TOpenedCatalog catalog = OpenCatalog(args);
   const TkvfConfig& config = catalog.config;
-  catalog.dm->ConnectDatabase("KMDB_Registry", config.RegistryDir);
+  ConnectRegistry(*catalog.dm, config, false);
   const TConfigStore store(TConfigStore::DefaultPath());
   TkvfSetup& setup = Setup();
   setup.MoveToRecycled = store.ReadBool(kRegRoot, "MoveToRecycled").value_or(true);

@@ -73,6 +73,16 @@ TChooseConfigResult ChooseConfig(const TConfigStore& store, const TConfigChooser
   return result;
 }
 
+std::string RegistryPlaceText(const TConfigStore& store, const std::string& name) {
+  const std::string key = std::string(kConfigListKey) + "\\" + name;
+  std::string uri;
+  try {
+    uri = Trim(store.ReadString(key, "KVFRegistry").value_or(""));
+  } catch (const EKvfError&) {  // a damaged value is reported when the configuration is read
+  }
+  return uri.empty() ? "Реестр заказов: файл в папке сервера" : "Реестр заказов: сервер " + uri;
+}
+
 bool SelectConfiguration(TkvfConfig& config, const TConfigStore& store, const TConfigChooser& chooser,
                          const std::string& programDir, const std::function<int()>& random) {
   config.CatalogDir.clear();
@@ -80,6 +90,7 @@ bool SelectConfiguration(TkvfConfig& config, const TConfigStore& store, const TC
   config.ReportDir.clear();
   config.TempDir.clear();
   config.LastTempDir.clear();
+  config.RegistryUri.clear();
   config.ExportDir = "/Export";
   TChooseConfigResult choice;
   try {
@@ -104,6 +115,7 @@ bool SelectConfiguration(TkvfConfig& config, const TConfigStore& store, const TC
     config.CatalogDir = read("KVFCatalogDir");
     config.ServerDir = read("KVFServerName");
     config.ReportDir = read("KVFReportDir");
+    config.RegistryUri = Trim(store.ReadString(key, "KVFRegistry").value_or(""));
     const std::string tempBase = read("KVFTempDir");
     DeriveFolders(config);
     config.TempDir = fmt::format("{}/{}", tempBase.empty() ? programDir : tempBase, random() % 1000000);

@@ -31,6 +31,9 @@ struct TkvfConfig {
   std::string RecycledDir;
   std::string ArchiveDir;
   std::string RegistryDir;
+  // The registry on a PostgreSQL server ("postgresql://user@host/db"); empty:
+  // the SQLite file in RegistryDir.
+  std::string RegistryUri;
   std::string ExportDir;
   bool DeveloperMode = false;
   bool ShowPresentation = true;
@@ -60,6 +63,9 @@ struct TChooseConfigResult {
   bool listEmpty = true;
 };
 TChooseConfigResult ChooseConfig(const TConfigStore& store, const TConfigChooser& chooser);
+// Where the configuration keeps its order registry, for the choice dialog:
+// "Реестр заказов: файл в папке сервера" or "Реестр заказов: сервер postgresql://…".
+std::string RegistryPlaceText(const TConfigStore& store, const std::string& name);
 
 // Reads the chosen configuration into `config`, creates the run's temporary
 // folder (base folder + "/" + a random number 0..999999) and sets LastTempDir

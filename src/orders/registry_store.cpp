@@ -5,6 +5,7 @@
 #include "catalog/database.h"
 #include "catalog/dm.h"
 #include "catalog/schema.h"
+#include "core/configuration.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "engine/order.h"
@@ -129,6 +130,20 @@ class TSqliteRegistryStore : public TRegistryStore {
     });
   }
 
+  bool SetNote(const std::string& no, const std::string& note) override {
+    RequireWrite();
+    if (const auto problem = RegistryLengthProblem("Note", note)) throw EKvfError(Describe() + ": " + *problem);
+    return Named([&] {
+      const int64_t row = RowOf(no);
+      if (row < 0) return false;
+      auto s = db_.Prepare("UPDATE \"OrderLst\" SET \"Note\" = ? WHERE rowid = ?");
+      s.Bind(1, Text(note));
+      s.Bind(2, row);
+      s.Step();
+      return true;
+    });
+  }
+
   bool Remove(const std::string& no) override {
     RequireWrite();
     return Named([&] {
@@ -201,7 +216,38 @@ class TSqliteRegistryStore : public TRegistryStore {
     });
   }
 
+  bool ChangedElsewhere() override {
+    // data_version moves when another connection commits to the file.
+    const int64_t version = Named([&] {
+      auto s = db_.Prepare("PRAGMA data_version");
+      return s.Step() ? s.ColumnInt(0) : int64_t{0};
+    });
+    const bool changed = dataVersion_ >= 0 && version != dataVersion_;
+    dataVersion_ = version;
+    return changed;
+  }
+
+  void Load(const std::vector<TRegistryEntry>& rows, const std::vector<TExportLogEntry>& log) override {
+    Write([&] {
+      const int64_t had = CountRows(), hadLog = CountExportLog();
+      if (had > 0 || hadLog > 0)
+        throw EKvfError(fmt::format("{}: реестр уже не пуст (заказов: {}, строк журнала выгрузки: {})", Describe(),
+                                    had, hadLog));
+      for (const TRegistryEntry& e : rows) Put({}, e);
+      for (const TExportLogEntry& e : log) AppendExportLog(e);
+    });
+  }
+
+  int64_t CountRows() override { return Count("OrderLst"); }
+  int64_t CountExportLog() override { return db_.TableExists("ExportLog") ? Count("ExportLog") : 0; }
+
  private:
+  int64_t Count(const char* table) {
+    return Named([&] {
+      auto s = db_.Prepare(fmt::format("SELECT count(*) FROM \"{}\"", table));
+      return s.Step() ? s.ColumnInt(0) : int64_t{0};
+    });
+  }
   // The rowid of the first row numbered `no` ignoring case; -1 when there is none.
   int64_t RowOf(const std::string& no) {
     auto s = db_.Prepare("SELECT rowid FROM \"OrderLst\" WHERE \"No\" = ? COLLATE KVFNOCASE ORDER BY rowid LIMIT 1");
@@ -226,6 +272,7 @@ class TSqliteRegistryStore : public TRegistryStore {
   TDatabase& db_;
   int depth_ = 0;
   bool logChecked_ = false;
+  int64_t dataVersion_ = -1;
 };
 
 }  // namespace
@@ -234,18 +281,74 @@ std::unique_ptr<TRegistryStore> MakeSqliteRegistryStore(TDatabase& db) {
   return std::make_unique<TSqliteRegistryStore>(db);
 }
 
+namespace {
+
+// The process's registry: the store of the SQLite file the data module has
+// connected, or the store of a server with the data module's in-memory copy.
+struct TRegistryState {
+  TDatabase* fileDb = nullptr;
+  std::string fileName;
+  std::unique_ptr<TRegistryStore> file;
+  TDatabase* viewDb = nullptr;  // the data module's copy of the server's rows
+  std::string uri;
+  std::unique_ptr<TRegistryStore> server;
+};
+
+TRegistryState& State() {
+  static TRegistryState state;
+  return state;
+}
+
+}  // namespace
+
+void ConnectRegistry(TDM& dm, const TkvfConfig& config, bool withView) {
+  TRegistryState& state = State();
+  if (config.RegistryUri.empty()) {
+    state.viewDb = nullptr;
+    dm.ConnectDatabase("KMDB_Registry", config.RegistryDir);
+    return;
+  }
+  if (!IsRegistryServerUri(config.RegistryUri))
+    throw EKvfError(fmt::format("Реестр заказов ({}): адрес не поддерживается, ожидается postgresql://…",
+                                RedactedRegistryUri(config.RegistryUri)));
+  if (!state.server || state.uri != config.RegistryUri) {
+    state.server.reset();
+    state.server = MakePostgresRegistryStore(config.RegistryUri);
+    state.uri = config.RegistryUri;
+  }
+  dm.ConnectRegistryView();
+  state.viewDb = dm.DB_Registry();
+  if (withView) ReloadRegistryView();
+}
+
+void ReloadRegistryView() {
+  TRegistryState& state = State();
+  if (!state.server || !HasDM() || !state.viewDb || DM().DB_Registry() != state.viewDb) return;
+  const std::vector<TRegistryEntry> rows = state.server->List(TRegistrySort::No);
+  TDatabase& db = *state.viewDb;
+  TDatabase::TTransaction tx(db);
+  db.Exec("DELETE FROM \"OrderLst\"");
+  auto s = db.Prepare(std::string("INSERT INTO \"OrderLst\" (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  for (const TRegistryEntry& e : rows) {
+    s.BindAll({Text(e.no), e.regDate, Text(e.customer), Text(e.phone), Text(e.object), Text(e.address), e.cost,
+               int64_t{e.currency}, Text(e.orderFile), Text(e.note)});
+    s.Step();
+    s.Reset();
+  }
+  tx.Commit();
+}
+
 TRegistryStore& CurrentRegistry() {
-  static TDatabase* cachedDb = nullptr;
-  static std::string cachedFile;
-  static std::unique_ptr<TRegistryStore> store;
+  TRegistryState& state = State();
   TDatabase* db = HasDM() ? DM().DB_Registry() : nullptr;
   if (!db) throw EKvfError("Реестр заказов не подключен");
-  if (!store || db != cachedDb || db->File().string() != cachedFile) {
-    store = MakeSqliteRegistryStore(*db);
-    cachedDb = db;
-    cachedFile = db->File().string();
+  if (state.server && db == state.viewDb) return *state.server;
+  if (!state.file || db != state.fileDb || db->File().string() != state.fileName) {
+    state.file = MakeSqliteRegistryStore(*db);
+    state.fileDb = db;
+    state.fileName = db->File().string();
   }
-  return *store;
+  return *state.file;
 }
 
 int RegistryColumnLimit(const std::string& column) {

@@ -25,7 +25,9 @@
 namespace kvf {
 
 class TDatabase;
+class TDM;
 class TkvfOrder;
+struct TkvfConfig;
 
 // One registry row.
 struct TRegistryEntry {
@@ -76,6 +78,9 @@ class TRegistryStore {
   // written) a value longer than its column and a number another row already
   // has. Only inside Write.
   virtual void Put(const std::string& key, const TRegistryEntry& entry) = 0;
+  // The note of the row numbered `no` (which Put keeps as it is); false when
+  // there is no such row. Refuses a note too long for its column. Only inside Write.
+  virtual bool SetNote(const std::string& no, const std::string& note) = 0;
   // Removes the row numbered `no` (ignoring case); false when there was none. Only inside Write.
   virtual bool Remove(const std::string& no) = 0;
   // Removes every row; how many there were. Only inside Write.
@@ -87,12 +92,48 @@ class TRegistryStore {
   virtual void AppendExportLog(const TExportLogEntry& entry) = 0;
   // Newest first.
   virtual std::vector<TExportLogEntry> ReadExportLog() = 0;
+
+  // True when another program wrote to the registry since the last call (the
+  // first call only starts watching); cheap enough for every activation of a window.
+  virtual bool ChangedElsewhere() = 0;
+  // A registry on a database server (true) or the SQLite file of a folder.
+  virtual bool IsServer() const { return false; }
+  // Fills an empty registry with `rows` and `log` in one transaction; refuses
+  // (EKvfError, nothing written) a registry that has a row or a log line.
+  virtual void Load(const std::vector<TRegistryEntry>& rows, const std::vector<TExportLogEntry>& log) = 0;
+  virtual int64_t CountRows() = 0;
+  virtual int64_t CountExportLog() = 0;
 };
 
 // The registry file of a SQLite connection (the data module's KMDB_Registry,
 // which makes the registry's tables when it connects; the export log's table
 // is made, when missing, inside the store's first write transaction).
 std::unique_ptr<TRegistryStore> MakeSqliteRegistryStore(TDatabase& db);
+
+// The registry in a PostgreSQL database named by a libpq connection URI
+// ("postgresql://user@host:5432/db"; the password comes from ~/.pgpass or
+// PGPASSWORD). Connects and makes the registry's tables when they are
+// missing; raises EKvfError naming the registry when the server cannot be reached.
+std::unique_ptr<TRegistryStore> MakePostgresRegistryStore(const std::string& uri);
+// "postgresql://" or "postgres://".
+bool IsRegistryServerUri(const std::string& uri);
+// The address with any password replaced, as it may be shown and stored.
+std::string RedactedRegistryUri(const std::string& uri);
+bool RegistryUriHasPassword(const std::string& uri);
+// What is wrong with a registry address a configuration is to keep (not a
+// server address, a password in it); nullopt for a good one or "" (the file).
+std::optional<std::string> RegistryUriProblem(const std::string& uri);
+// The number as the registry compares it: upper-cased (Cyrillic too).
+std::string NumberKey(const std::string& no);
+
+// Connects the configuration's registry as the data module's KMDB_Registry:
+// the SQLite file of RegistryDir, or, when RegistryUri names a server, the
+// server's store with an in-memory copy of its rows behind T_OrderList (made
+// now when `withView`, else by the first ReloadRegistryView). Raises EKvfError.
+void ConnectRegistry(TDM& dm, const TkvfConfig& config, bool withView = true);
+// The in-memory copy of a server's registry read anew (nothing for the SQLite
+// file, which T_OrderList reads itself).
+void ReloadRegistryView();
 
 // The registry of the data module's KMDB_Registry connection; raises
 // EKvfError ("Реестр заказов не подключен") when there is none.

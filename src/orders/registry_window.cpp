@@ -92,6 +92,12 @@ class TTableState {
 
 TRegistryWindow::TRegistryWindow(const TkvfConfig& config, TkvfSetup& setup) : config_(config), setup_(setup) {
   TTable& t = Table();
+  try {
+    ReloadRegistryView();  // a server's rows as they are now
+    CurrentRegistry().ChangedElsewhere();  // changes are watched from here on
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
   if (!t.Active()) {
     t.Open();
     opened_ = true;
@@ -106,6 +112,27 @@ TRegistryWindow::~TRegistryWindow() {
 }
 
 TTable& TRegistryWindow::Table() const { return DM().T_OrderList; }
+
+void TRegistryWindow::Reload() {
+  try {
+    ReloadRegistryView();
+  } catch (const std::exception& e) {  // the rows shown stay as they were
+    ShowError(e.what());
+  }
+  Table().Refresh();
+}
+
+bool TRegistryWindow::RefreshIfChanged() {
+  TTable& t = Table();
+  if (!t.Active() || t.State() != TDataSetState::Browse) return false;
+  try {
+    if (!CurrentRegistry().ChangedElsewhere()) return false;
+  } catch (const std::exception&) {  // a registry that cannot be asked now is asked again next time
+    return false;
+  }
+  Reload();
+  return true;
+}
 int TRegistryWindow::Count() const { return Table().RecordCount(); }
 std::string TRegistryWindow::CountText() const { return fmt::format("Заказов: {}", Count()); }
 
@@ -144,7 +171,7 @@ int TRegistryWindow::RegisterFiles(const std::vector<std::string>& files) {
       ++added;
     }
   }
-  Table().Refresh();
+  Reload();
   return added;
 }
 
@@ -243,7 +270,7 @@ bool TRegistryWindow::RemoveRows(const std::vector<TBookmark>& rows, const std::
       }
     }
   }
-  t.Refresh();
+  Reload();
   return ok;
 }
 
@@ -274,10 +301,37 @@ bool TRegistryWindow::FinishEarlierMove() {
       return true;
     }
     ShowInfo(fmt::format("Файл заказа № {} уже перенесен:\r\n{}\r\nЗаказ удален из реестра.", no, *earlier));
-    t.Refresh();
+    Reload();
     return true;
   }
   return false;
+}
+
+bool TRegistryWindow::SetCurrentField(const std::string& field, const std::string& value) {
+  TTable& t = Table();
+  if (t.IsEmpty() || t.AsString(field) == value) return true;
+  const std::string no = t.AsString("No");
+  try {
+    TRegistryStore& registry = CurrentRegistry();
+    registry.Write([&] {
+      auto row = registry.Find(no);
+      if (!row) throw EKvfError(fmt::format("заказа № {} больше нет в реестре", no));
+      if (field == "Note") {
+        registry.SetNote(no, value);
+      } else if (field == "OrderFile") {
+        row->orderFile = value;
+        registry.Put(no, *row);
+      } else {
+        throw EKvfError(fmt::format("поле {} в окне реестра не меняется", field));
+      }
+    });
+  } catch (const std::exception& e) {
+    ShowError(fmt::format("Ошибка записи в реестр!\r\n({})", e.what()));
+    Reload();
+    return false;
+  }
+  Reload();
+  return true;
 }
 
 bool TRegistryWindow::RefreshCurrentRow(bool ask) {
@@ -304,7 +358,7 @@ bool TRegistryWindow::RefreshCurrentRow(bool ask) {
       if (!row) throw EKvfError(fmt::format("заказа № {} больше нет в реестре", no));
       registry.Put(no, RegistryEntryOf(order, row->orderFile));
     });
-    t.Refresh();
+    Reload();
     return true;
   } catch (const std::exception& e) {
     ShowError(fmt::format("Ошибка обновления заказа в реестр!\r\n({})", e.what()));
@@ -319,7 +373,7 @@ bool TRegistryWindow::Clear(bool ask) {
     TWaitGuard wait;
     TRegistryStore& registry = CurrentRegistry();
     registry.Write([&] { registry.Clear(); });
-    t.Refresh();
+    Reload();
     return true;
   } catch (const std::exception& e) {
     ShowErrorFor("Ошибка очистки реестра", e.what());

@@ -36,6 +36,12 @@ class TRegistryWindow {
   std::function<void(const std::string& from, const std::string& to)> onMoved;
 
   TTable& Table() const;
+  // The rows read anew (a server's registry through its store), staying on the current row.
+  void Reload();
+  // Reloads when another program registered, deleted or archived an order
+  // since the last look (a notification of the server, a changed SQLite
+  // file); cheap enough for every activation and a timer. True when reloaded.
+  bool RefreshIfChanged();
   int Count() const;
   std::string CountText() const;  // "Заказов: %d"
   bool HasRows() const { return Count() > 0; }
@@ -50,6 +56,9 @@ class TRegistryWindow {
   bool DeleteRows(const std::vector<TBookmark>& rows, bool ask, bool moveFiles);
   // Archives the rows: deleted from the registry, files moved into the archive folder.
   bool ArchiveRows(const std::vector<TBookmark>& rows, bool ask);
+  // The current row's "OrderFile" or "Note" (the two the window lets the user
+  // edit), written through the registry; false with the message on failure.
+  bool SetCurrentField(const std::string& field, const std::string& value);
   // "Обновить данные": the current row from its order file.
   bool RefreshCurrentRow(bool ask);
   // "Очистить реестр": every row removed, no file touched.

@@ -41,6 +41,31 @@ TEST_F(KvfConfig, AddThenListShowsTheConfigurationAndTheValuesReadBackExactly) {
   EXPECT_EQ(store.ReadString(kConfigListKey, "DefaultConfig"), "Demo");
 }
 
+TEST_F(KvfConfig, ARegistryOnAServerIsKeptWithoutItsPassword) {
+  const auto r = Kvf({"config", "add", "Firm", "--catalog", "/c", "--server", "/s", "--report", "/r", "--registry",
+                      "postgresql://kvf@db.firm:5432/korvane"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(Kvf({"config", "list"}).out.find("    KVFRegistry    postgresql://kvf@db.firm:5432/korvane\n"),
+            std::string::npos);
+  EXPECT_EQ(Store().ReadString(std::string(kConfigListKey) + "\\Firm", "KVFRegistry"),
+            "postgresql://kvf@db.firm:5432/korvane");
+  struct TCase {
+    const char* uri;
+    const char* message;
+  };
+  for (const TCase& c : {TCase{"postgresql://kvf:secret@db/korvane", "пароль в адресе реестра не хранится"},
+                         TCase{"postgresql://db/korvane?password=secret", "пароль в адресе реестра не хранится"},
+                         TCase{"mysql://db/korvane", "не поддерживается"}}) {
+    SCOPED_TRACE(c.uri);
+    const auto refused =
+        Kvf({"config", "add", "Bad", "--catalog", "/c", "--server", "/s", "--report", "/r", "--registry", c.uri});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.err.find("secret"), std::string::npos) << "never shown";
+  }
+  EXPECT_EQ(Store().GetKeyNames(kConfigListKey), std::vector<std::string>{"Firm"});
+}
+
 TEST_F(KvfConfig, DefaultRemoveAndRefusals) {
   ASSERT_EQ(Kvf({"config", "add", "A", "--catalog", "/a", "--server", "/s", "--report", "/r"}).exitCode, 0);
   ASSERT_EQ(Kvf({"config", "add", "B", "--catalog", "/b", "--server", "/s", "--report", "/r"}).exitCode, 0);

@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "support/pg_server.h"
 #include "support/run_kvf.h"
 #include "support/temp_dir.h"
 
@@ -22,7 +23,9 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 
-class KvfRegistry : public ::testing::Test {
+// Every case runs on both registries: the SQLite file of the server folder and
+// a PostgreSQL server (a schema of the test run's server).
+class KvfRegistry : public ::testing::TestWithParam<std::string> {
  protected:
   static void SetUpTestSuite() {
     catalog_ = new test::TTempDir();
@@ -33,10 +36,20 @@ class KvfRegistry : public ::testing::Test {
     catalog_ = nullptr;
   }
   void SetUp() override {
-    ASSERT_EQ(Kvf({"config", "add", "T", "--catalog", catalog_->str(), "--server", Server().string(), "--report",
-                   (dir_ / "reports").string()})
-                  .exitCode,
-              0);
+    if (OnServer()) {
+      KVF_REQUIRE_TEST_PG();
+      schema_ = std::make_unique<test::TTestPgSchema>();
+    }
+    AddConfig(OnServer() ? schema_->Uri() : "");
+  }
+  bool OnServer() const { return GetParam() == "postgresql"; }
+  // The configuration T on the server folder, its registry at `registry` ("": the folder's file).
+  void AddConfig(const std::string& registry) {
+    std::vector<std::string> args{"config", "add", "T", "--catalog", catalog_->str(), "--server",
+                                  Server().string(), "--report", (dir_ / "reports").string(), "--force"};
+    if (!registry.empty()) args.insert(args.end(), {"--registry", registry});
+    const auto r = Kvf(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
   }
   test::TRunResult Kvf(std::vector<std::string> args) { return test::RunKvf(args, {{"XDG_CONFIG_HOME", dir_.str()}}); }
   fs::path Server() const { return dir_ / "server"; }
@@ -86,12 +99,16 @@ class KvfRegistry : public ::testing::Test {
   }
   static test::TTempDir* catalog_;
   test::TTempDir dir_;
+  std::unique_ptr<test::TTestPgSchema> schema_;
   std::atomic<int> requests_{0};
 };
 
 test::TTempDir* KvfRegistry::catalog_ = nullptr;
 
-TEST_F(KvfRegistry, ListOpenDeleteArchiveAndClear) {
+INSTANTIATE_TEST_SUITE_P(Registries, KvfRegistry, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(KvfRegistry, ListOpenDeleteArchiveAndClear) {
   Save("B-2", "Сидоров");
   Save("A-1", "Петров");
   Save("C-3", "Архипов");
@@ -125,7 +142,7 @@ TEST_F(KvfRegistry, ListOpenDeleteArchiveAndClear) {
   EXPECT_EQ(Kvf({"registry", "list", "--catalog", catalog_->str()}).exitCode, 2);
 }
 
-TEST_F(KvfRegistry, SelectionAddGathersOrdersOnceEach) {
+TEST_P(KvfRegistry, SelectionAddGathersOrdersOnceEach) {
   Save("A-1", "Петров");
   Save("B-2", "Сидоров");
   const std::string selection = (dir_ / "week.kfs370").string();
@@ -145,7 +162,7 @@ TEST_F(KvfRegistry, SelectionAddGathersOrdersOnceEach) {
   EXPECT_EQ(dump["FSelectionNo"], "Н-50") << "kept";
 }
 
-TEST_F(KvfRegistry, ExportWritesTheRequestCountsUpAndLogsIt) {
+TEST_P(KvfRegistry, ExportWritesTheRequestCountsUpAndLogsIt) {
   Save("A-1", "Петров");
   const std::string order = (Orders() / "A-1.kfo370").string();
   const auto first = Kvf({"export", "vorne", order, "--firm-id", "0042"});
@@ -181,7 +198,7 @@ void FourWriters(F work) {
   for (std::thread& t : threads) t.join();
 }
 
-TEST_F(KvfRegistry, FourWritersWithTheirOwnNumbersAllSucceed) {
+TEST_P(KvfRegistry, FourWritersWithTheirOwnNumbersAllSucceed) {
   std::mutex m;
   std::vector<std::string> failures;
   FourWriters([&](int w) {
@@ -198,7 +215,7 @@ TEST_F(KvfRegistry, FourWritersWithTheirOwnNumbersAllSucceed) {
   ExpectRowsDescribeTheirFiles(rows);
 }
 
-TEST_F(KvfRegistry, OneNumberSavedAtOnceHasOneWinner) {
+TEST_P(KvfRegistry, OneNumberSavedAtOnceHasOneWinner) {
   // The same numbers by every writer, also in other letter case: one success each.
   const std::vector<std::string> numbers{"N-1", "N-2", "N-3", "Ab-1"};
   std::mutex m;
@@ -225,7 +242,7 @@ TEST_F(KvfRegistry, OneNumberSavedAtOnceHasOneWinner) {
   ExpectRowsDescribeTheirFiles(rows);
 }
 
-TEST_F(KvfRegistry, RefusedSavesLeaveNoFileAndExitOne) {
+TEST_P(KvfRegistry, RefusedSavesLeaveNoFileAndExitOne) {
   const std::string longName(41, 'Z');
   const auto tooLong = SaveRun("L-1", longName);
   EXPECT_EQ(tooLong.exitCode, 1);
@@ -244,16 +261,22 @@ TEST_F(KvfRegistry, RefusedSavesLeaveNoFileAndExitOne) {
   EXPECT_EQ(forced.exitCode, 0) << forced.err;
   ExpectRowsDescribeTheirFiles(Rows());
 
-  // A registry that cannot be written: exit 1, and the file the save wrote is gone again.
-  const fs::path registry = Server() / "Registry" / "kvfregistry.sqlite";
-  { std::ofstream(registry, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); }
+  // A registry that cannot be written (a damaged file, a server that does not
+  // answer): exit 1, and the file the save wrote is gone again.
+  if (OnServer()) {
+    AddConfig("postgresql://kvf@/postgres?host=" + (dir_ / "no-server").string());
+  } else {
+    const fs::path registry = Server() / "Registry" / "kvfregistry.sqlite";
+    std::ofstream(registry, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+  }
   const auto broken = SaveRun("D-1", "Заказчик");
   EXPECT_EQ(broken.exitCode, 1);
-  EXPECT_NE(broken.err.find("kvfregistry.sqlite"), std::string::npos) << "the registry is named: " << broken.err;
+  EXPECT_NE(broken.err.find(OnServer() ? "Реестр заказов (postgresql://" : "kvfregistry.sqlite"), std::string::npos)
+      << "the registry is named: " << broken.err;
   EXPECT_FALSE(fs::exists(Orders() / "D-1.kfo370"));
 }
 
-TEST_F(KvfRegistry, ReferencesDoNotDependOnTheCurrentFolder) {
+TEST_P(KvfRegistry, ReferencesDoNotDependOnTheCurrentFolder) {
   Save("R-1", "Заказчик");
   ASSERT_EQ(Kvf({"registry", "delete", "R-1", "--keep-files"}).exitCode, 0);
   const fs::path here = fs::current_path();
@@ -264,7 +287,7 @@ TEST_F(KvfRegistry, ReferencesDoNotDependOnTheCurrentFolder) {
   EXPECT_EQ(Rows()[0]["OrderFile"], "%R-1.kfo370");
 }
 
-TEST_F(KvfRegistry, MovedFilesNeverTakeANameThatDiffersOnlyInCase) {
+TEST_P(KvfRegistry, MovedFilesNeverTakeANameThatDiffersOnlyInCase) {
   Save("A1", "Заказчик");
   fs::create_directories(Server() / "Recycled");
   std::ofstream(Server() / "Recycled" / "a1_KFO370.kfo") << "другой файл";
@@ -274,7 +297,7 @@ TEST_F(KvfRegistry, MovedFilesNeverTakeANameThatDiffersOnlyInCase) {
   EXPECT_EQ(test::Slurp(Server() / "Recycled" / "a1_KFO370.kfo"), "другой файл");
 }
 
-TEST_F(KvfRegistry, TwoWritersAddingToOneSelectionLoseNothing) {
+TEST_P(KvfRegistry, TwoWritersAddingToOneSelectionLoseNothing) {
   std::vector<std::string> files;
   for (int i = 0; i < 8; ++i) {
     Save(fmt::format("S-{}", i), "Заказчик");
@@ -297,6 +320,49 @@ TEST_F(KvfRegistry, TwoWritersAddingToOneSelectionLoseNothing) {
   const json items = json::parse(dump.out)["Items"];
   for (const json& item : items) orders.insert(item["FOrderNo"].get<std::string>());
   EXPECT_EQ(orders.size(), 8u) << "every addition is in the file";
+}
+
+// A firm's registry moved from the server folder's file onto a PostgreSQL
+// server: rows and export log copied, counts checked, the configuration switched.
+class KvfRegistryMigrate : public KvfRegistry {};
+INSTANTIATE_TEST_SUITE_P(FromTheFile, KvfRegistryMigrate, ::testing::Values("sqlite"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(KvfRegistryMigrate, CopiesRowsAndLogThenSwitchesTheConfigurationOnce) {
+  KVF_REQUIRE_TEST_PG();
+  Save("B-2", "Сидоров");
+  Save("A-1", "Петров");
+  Save("Заказ-3", "Кузнецов");
+  ASSERT_EQ(Kvf({"export", "vorne", (Orders() / "A-1.kfo370").string(), "--firm-id", "0042"}).exitCode, 0);
+  const json before = Rows();
+  const json logBefore = json::parse(Kvf({"export", "log", "--json"}).out);
+  const test::TTestPgSchema target;
+
+  const auto moved = Kvf({"registry", "migrate", "--to", target.Uri(), "--config", "T"});
+  ASSERT_EQ(moved.exitCode, 0) << moved.err;
+  const json summary = json::parse(moved.out);
+  EXPECT_EQ(summary["orders"], 3);
+  EXPECT_EQ(summary["exportLog"], 1);
+  EXPECT_NE(Kvf({"config", "list"}).out.find("KVFRegistry    " + target.Uri()), std::string::npos);
+  EXPECT_EQ(Rows(), before) << "the server's rows are the file's";
+  EXPECT_EQ(json::parse(Kvf({"export", "log", "--json"}).out), logBefore);
+
+  // Work goes on on the server: numbers stay one whatever their case.
+  Save("C-4", "Новый");
+  EXPECT_EQ(SaveRun("заказ-3", "Другой").exitCode, 1);
+  EXPECT_EQ(Rows().size(), 4u);
+  ExpectRowsDescribeTheirFiles(Rows());
+
+  // Run again it refuses, and so does a server that already holds a registry.
+  const auto again = Kvf({"registry", "migrate", "--to", target.Uri()});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("уже перенесен"), std::string::npos) << again.err;
+  AddConfig("");
+  const auto full = Kvf({"registry", "migrate", "--to", target.Uri()});
+  EXPECT_EQ(full.exitCode, 1);
+  EXPECT_NE(full.err.find("уже не пуст"), std::string::npos) << full.err;
+  EXPECT_EQ(Kvf({"config", "list"}).out.find("KVFRegistry"), std::string::npos) << "not switched";
+  EXPECT_EQ(Rows(), before) << "the file was left as it was";
 }
 
 }  // namespace

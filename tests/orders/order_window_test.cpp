@@ -25,6 +25,13 @@
 namespace kvf {
 namespace {
 
+// The text repeated `n` times ("Ж" is one letter of two bytes).
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 namespace fs = std::filesystem;
 
 // Answers the order window's dialogs: a figure for the new position, a main
@@ -206,7 +213,7 @@ TEST_F(OrderWindowTest, ASaveTheRegistryCannotTakeLeavesNoFileAndTheOrderUnsaved
   AddPositions(1);
   const fs::path file = fs::path(config_.OrdersDir) / "L-1.kfo370";
   Order().FOrderNo = "L-1";
-  Order().FCustomer = std::string(45, 'Ж');
+  Order().FCustomer = Repeat("Ж", 45);
   EXPECT_FALSE(window_->SaveOrder("L-1.kfo370"));
   EXPECT_EQ(ui_.boxes.back().text, "Заказ не сохранен!\r\nЗаказчик: не более 40 символов (введено 45)");
   EXPECT_EQ(host_.posted, std::vector<int>{UM_INITDOCUMENT}) << "the properties open";

@@ -16,19 +16,39 @@
 #include "core/setup.h"
 #include "orders/registry_store.h"
 #include "orders/registry_window.h"
+#include "support/pg_server.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 
 namespace kvf {
 namespace {
 
-class RegistryStoreTest : public ::testing::Test {
+// The text repeated `n` times ("Ж" is one letter of two bytes).
+std::string Repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+// Every rule is kept by both stores: the SQLite file of a folder and a
+// PostgreSQL server (a schema of the test run's server).
+class RegistryStoreTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
+    if (Server()) KVF_REQUIRE_TEST_PG();
     SetDM(&dm_);
-    dm_.ConnectDatabase("KMDB_Registry", dir_ / "Registry");
+    config_.ServerDir = dir_.str();
+    DeriveFolders(config_);
+    if (Server()) {
+      schema_ = std::make_unique<test::TTestPgSchema>();
+      config_.RegistryUri = schema_->Uri();
+    }
+    ConnectRegistry(dm_, config_);
   }
   void TearDown() override { SetDM(nullptr); }
+  bool Server() const { return GetParam() == "postgresql"; }
+  // What the registry's messages name it by.
+  std::string Named() const { return Server() ? "postgresql://" : "kvfregistry.sqlite"; }
   static TRegistryEntry Entry(const std::string& no, const std::string& customer = "Заказчик") {
     TRegistryEntry e;
     e.no = no;
@@ -42,13 +62,35 @@ class RegistryStoreTest : public ::testing::Test {
     for (const TRegistryEntry& e : CurrentRegistry().List(sort)) r.push_back(e.no);
     return r;
   }
+  // Another program's store of the registry (in a forked child: nothing of
+  // this process's connection is touched). `fresh`: a registry nobody made yet.
+  struct TOther {
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TRegistryStore> store;
+  };
+  TOther Other(const std::string& serverUri, const std::filesystem::path& folder) {
+    TOther o;
+    if (Server()) {
+      o.store = MakePostgresRegistryStore(serverUri);
+    } else {
+      o.dm = std::make_unique<TDM>();
+      o.dm->ConnectDatabase("KMDB_Registry", folder);
+      o.store = MakeSqliteRegistryStore(*o.dm->DB_Registry());
+    }
+    return o;
+  }
 
   test::TTempDir dir_;
   test::TScriptedUi ui_;
+  std::unique_ptr<test::TTestPgSchema> schema_;  // the server's runs only
+  TkvfConfig config_;
   TDM dm_;
 };
 
-TEST_F(RegistryStoreTest, NumbersAreOneWhateverTheirCase) {
+INSTANTIATE_TEST_SUITE_P(Stores, RegistryStoreTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(RegistryStoreTest, NumbersAreOneWhateverTheirCase) {
   TRegistryStore& r = CurrentRegistry();
   r.Write([&] {
     r.Put({}, Entry("Ab-1", "Первый"));
@@ -67,9 +109,13 @@ TEST_F(RegistryStoreTest, NumbersAreOneWhateverTheirCase) {
   r.Write([&] { EXPECT_TRUE(r.Remove("c-3")); });
   r.Write([&] { EXPECT_FALSE(r.Remove("c-3")); });
   EXPECT_EQ(Numbers(), std::vector<std::string>{"Ab-1"});
+  // Cyrillic letters too, whatever the server's locale.
+  r.Write([&] { r.Put({}, Entry("Заказ-1", "Кириллица")); });
+  EXPECT_EQ(r.Find("ЗАКАЗ-1")->customer, "Кириллица");
+  EXPECT_THROW(r.Write([&] { r.Put({}, Entry("заказ-1")); }), EKvfError);
 }
 
-TEST_F(RegistryStoreTest, AWriteIsOneTransaction) {
+TEST_P(RegistryStoreTest, AWriteIsOneTransaction) {
   TRegistryStore& r = CurrentRegistry();
   EXPECT_THROW(r.Put({}, Entry("A-1")), EKvfError) << "only inside a write";
   EXPECT_THROW(r.Write([&] {
@@ -87,7 +133,7 @@ TEST_F(RegistryStoreTest, AWriteIsOneTransaction) {
   TRegistryEntry phone = Entry("P-1");
   phone.phone = std::string(41, '7');
   const TCase cases[] = {{Entry(std::string(31, 'N')), "Номер заказа: не более 30 символов (введено 31)"},
-                         {Entry("C-1", std::string(41, 'Ж')), "Заказчик: не более 40 символов (введено 41)"},
+                         {Entry("C-1", Repeat("Ж", 41)), "Заказчик: не более 40 символов (введено 41)"},
                          {phone, "Телефон: не более 40 символов (введено 41)"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.message);
@@ -96,26 +142,26 @@ TEST_F(RegistryStoreTest, AWriteIsOneTransaction) {
       ADD_FAILURE() << "accepted";
     } catch (const EKvfError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      EXPECT_NE(std::string(e.what()).find("kvfregistry.sqlite"), std::string::npos) << "names the registry";
+      EXPECT_NE(std::string(e.what()).find(Named()), std::string::npos) << "names the registry";
     }
   }
   EXPECT_TRUE(Numbers().empty());
-  r.Write([&] { r.Put({}, Entry("A-1", std::string(40, 'Ж'))); });  // forty Cyrillic letters fit
+  r.Write([&] { r.Put({}, Entry("A-1", Repeat("Ж", 40))); });  // forty Cyrillic letters fit
   r.Write([&] { EXPECT_EQ(r.Clear(), 1); });
 }
 
-TEST_F(RegistryStoreTest, ANewRegistryMadeByTwoProgramsAtOnce) {
-  // Both open the missing file and create its tables; neither fails.
+TEST_P(RegistryStoreTest, ANewRegistryMadeByFourProgramsAtOnce) {
+  // All open the registry nobody made yet and make its tables; none fails.
   const std::filesystem::path folder = dir_ / "Fresh";
+  const auto fresh = Server() ? std::make_unique<test::TTestPgSchema>() : nullptr;
+  const std::string freshUri = fresh ? fresh->Uri() : "";
   std::vector<pid_t> children;
   for (int i = 0; i < 4; ++i) {
     const pid_t child = ::fork();
     if (child == 0) {
       try {
-        TDM dm;
-        SetDM(&dm);
-        dm.ConnectDatabase("KMDB_Registry", folder);
-        TRegistryStore& r = CurrentRegistry();
+        TOther other = Other(freshUri, folder);
+        TRegistryStore& r = *other.store;
         r.Write([&] { r.Put({}, Entry("F-" + std::to_string(i))); });
         ::_exit(0);
       } catch (...) {
@@ -129,33 +175,28 @@ TEST_F(RegistryStoreTest, ANewRegistryMadeByTwoProgramsAtOnce) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  dm_.ConnectDatabase("KMDB_Registry", folder);
-  EXPECT_EQ(Numbers().size(), 4u);
+  TOther other = Other(freshUri, folder);
+  EXPECT_EQ(other.store->List(TRegistrySort::No).size(), 4u);
 }
 
-TEST_F(RegistryStoreTest, AnOpenRegistryWindowLetsAnotherProgramWriteAtOnce) {
+TEST_P(RegistryStoreTest, AnOpenRegistryWindowLetsAnotherProgramWriteAndShowsItsRows) {
   TRegistryStore& r = CurrentRegistry();
   r.Write([&] {
     for (int i = 0; i < 20; ++i) r.Put({}, Entry("W-" + std::to_string(i)));
   });
-  TkvfConfig config;
-  config.ServerDir = dir_.str();
-  DeriveFolders(config);
   TkvfSetup setup;
-  TRegistryWindow window(config, setup);  // reads its rows and stays open
+  TRegistryWindow window(config_, setup);  // reads its rows and stays open
   ASSERT_EQ(window.Count(), 20);
   window.Table().Next();
   EXPECT_FALSE(window.Table().AsString("Customer").empty());
   ASSERT_TRUE(window.Find("No", "W-1"));
+  EXPECT_FALSE(window.RefreshIfChanged()) << "nothing changed yet";
   const pid_t child = ::fork();
   if (child == 0) {
     try {
-      TDM dm;
-      SetDM(&dm);
-      dm.ConnectDatabase("KMDB_Registry", dir_ / "Registry");
-      sqlite3_busy_timeout(dm.DB_Registry()->Handle(), 0);  // no waiting: a held lock fails at once
-      TRegistryStore& other = CurrentRegistry();
-      other.Write([&] { other.Put({}, Entry("X-1")); });
+      TOther other = Other(config_.RegistryUri, config_.RegistryDir);
+      if (other.dm) sqlite3_busy_timeout(other.dm->DB_Registry()->Handle(), 0);  // a held lock fails at once
+      other.store->Write([&] { other.store->Put({}, Entry("X-1")); });
       ::_exit(0);
     } catch (...) {
       ::_exit(1);
@@ -164,8 +205,19 @@ TEST_F(RegistryStoreTest, AnOpenRegistryWindowLetsAnotherProgramWriteAtOnce) {
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window held a lock";
-  window.Table().Refresh();
+  // The window learns of the other program's row by itself, and stays on its row.
+  bool refreshed = false;
+  for (int i = 0; i < 50 && !refreshed; ++i) {  // a server's notice may take a moment to arrive
+    refreshed = window.RefreshIfChanged();
+    if (!refreshed) ::usleep(20000);
+  }
+  EXPECT_TRUE(refreshed);
   EXPECT_EQ(window.Count(), 21);
+  EXPECT_EQ(window.Table().AsString("No"), "W-1");
+  // Its own writes are shown by the operation that made them.
+  r.Write([&] { r.Put({}, Entry("Y-1")); });
+  window.Reload();
+  EXPECT_EQ(window.Count(), 22);
 }
 
 }  // namespace

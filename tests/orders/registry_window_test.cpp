@@ -201,14 +201,18 @@ TEST_F(RegistryWindowTest, DeleteAndArchiveKilledMidwayLoseNoOrder) {
       SCOPED_TRACE(numbers[i] + " in trial " + std::to_string(trial));
       EXPECT_TRUE(inOrders || moved) << "the file is somewhere";
       if (row && !inOrders) ++inHand;
-      if (!row) EXPECT_FALSE(inOrders) << "a file in the orders folder keeps its row";
+      if (!row) {
+        EXPECT_FALSE(inOrders) << "a file in the orders folder keeps its row";
+      }
     }
     EXPECT_LE(inHand, 1);
   }
   // The next run finishes whatever the last stop left.
   std::vector<TBookmark> rest;
   for (const std::string& no : Numbers()) rest.push_back(Row(no));
-  if (!rest.empty()) ASSERT_TRUE(registry_->DeleteRows(rest, false, true));
+  if (!rest.empty()) {
+    ASSERT_TRUE(registry_->DeleteRows(rest, false, true));
+  }
   EXPECT_TRUE(Numbers().empty());
   for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
 }

@@ -33,7 +33,9 @@ class TQtStartUpHost : public TStartUpHost {
   explicit TQtStartUpHost(TStartUpContext& context) : context_(context) {}
 
   std::optional<std::string> ChooseConfig(const std::vector<std::string>& names, int selected) override {
-    return TConfigListDlg::ChooseConfig(names, selected);
+    return TConfigListDlg::ChooseConfig(names, selected, [this](const std::string& name) {
+      return RegistryPlaceText(context_.store, name);
+    });
   }
   void ShowSplash() override {
     splash_ = std::make_unique<TSplashForm>();

@@ -12,7 +12,8 @@
 
 namespace kvf {
 
-TConfigListDlg::TConfigListDlg(const std::vector<std::string>& names, int selected, QWidget* parent)
+TConfigListDlg::TConfigListDlg(const std::vector<std::string>& names, int selected,
+                               std::function<std::string(const std::string&)> where, QWidget* parent)
     : QDialog(parent), combo_(new QComboBox(this)) {
   setWindowTitle(QString::fromUtf8("Конфигурация"));
   combo_->setObjectName("ConfigCombo");
@@ -23,11 +24,21 @@ TConfigListDlg::TConfigListDlg(const std::vector<std::string>& names, int select
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QString::fromUtf8("Конфигурация баз данных:"), this));
   layout->addWidget(combo_);
+  if (where) {  // which registry the configuration works with: a folder's file or a server
+    auto* place = new QLabel(this);
+    place->setObjectName("RegistryLab");
+    place->setWordWrap(true);
+    auto show = [place, where](const QString& name) { place->setText(QString::fromStdString(where(name.toStdString()))); };
+    connect(combo_, &QComboBox::currentTextChanged, place, show);
+    show(combo_->currentText());
+    layout->addWidget(place);
+  }
   layout->addWidget(DialogButtons(this));
 }
 
-std::optional<std::string> TConfigListDlg::ChooseConfig(const std::vector<std::string>& names, int selected) {
-  TConfigListDlg dialog(names, selected);
+std::optional<std::string> TConfigListDlg::ChooseConfig(const std::vector<std::string>& names, int selected,
+                                                        std::function<std::string(const std::string&)> where) {
+  TConfigListDlg dialog(names, selected, std::move(where));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.combo_->currentText().toStdString();
 }

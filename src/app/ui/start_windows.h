@@ -3,6 +3,7 @@
 // the splash window with its progress.
 #include <QDialog>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +16,13 @@ namespace kvf {
 
 class TConfigListDlg : public QDialog {
  public:
-  TConfigListDlg(const std::vector<std::string>& names, int selected, QWidget* parent = nullptr);
+  // `where`: the line shown under the list for the chosen name (its registry).
+  TConfigListDlg(const std::vector<std::string>& names, int selected,
+                 std::function<std::string(const std::string&)> where = {}, QWidget* parent = nullptr);
   QComboBox* ConfigCombo() const { return combo_; }
   // Runs the dialog: the chosen name, nullopt when cancelled.
-  static std::optional<std::string> ChooseConfig(const std::vector<std::string>& names, int selected);
+  static std::optional<std::string> ChooseConfig(const std::vector<std::string>& names, int selected,
+                                                 std::function<std::string(const std::string&)> where = {});
 
  private:
   QComboBox* combo_;

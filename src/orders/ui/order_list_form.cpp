@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "catalog/dm.h"
@@ -74,18 +75,7 @@ TOrderListForm::TOrderListForm(TDocumentFrame& frame, const TkvfConfig& config, 
   form->addRow(Q("Файл заказа"), fileEdit_);
   form->addRow(Q("Примечания"), memo_);
   pages_->addTab(particulars, Q("Реквизиты"));
-  auto store = [this](const char* field, const std::string& value) {
-    TTable& t = logic_->Table();
-    if (t.IsEmpty() || t.AsString(field) == value) return;
-    try {
-      t.Edit();
-      t.SetValue(field, value);
-      t.Post();
-    } catch (const std::exception& e) {
-      t.Cancel();
-      ShowError(e.what());
-    }
-  };
+  auto store = [this](const char* field, const std::string& value) { logic_->SetCurrentField(field, value); };
   connect(fileEdit_, &QLineEdit::editingFinished, this,
           [this, store] { store("OrderFile", fileEdit_->text().toStdString()); });
   memo_->installEventFilter(this);
@@ -101,6 +91,17 @@ TOrderListForm::TOrderListForm(TDocumentFrame& frame, const TkvfConfig& config, 
   layout->addWidget(pages_);
   resize(760, 460);
   UpdateStates();
+  // Another technologist's registering, deleting or archiving shows by itself;
+  // not while the particulars page is open, where the user may be typing a note.
+  auto* watch = new QTimer(this);
+  watch->setObjectName("RegistryWatch");
+  connect(watch, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
+  watch->start(kWatchMs);
+}
+
+void TOrderListForm::RefreshIfChanged() {
+  if (!isVisible() || pages_->currentIndex() != 0) return;
+  if (logic_->RefreshIfChanged()) UpdateStates();
 }
 
 TOrderListForm::~TOrderListForm() {

@@ -35,7 +35,14 @@ class TOrderListForm : public QWidget, public TDocumentWindow {
   // TDocumentWindow
   TDocKind Kind() const override { return TDocKind::Registry; }
   TDocCommandStates CommandStates() const override;
-  void Activated() override { UpdateStates(); }
+  void Activated() override {
+    RefreshIfChanged();
+    UpdateStates();
+  }
+  // Reloads the rows when another program changed the registry (every
+  // activation, and every kWatchMs while the list page is shown).
+  void RefreshIfChanged();
+  static constexpr int kWatchMs = 2000;
   bool HasSelectedRows() const override;
   std::vector<std::pair<std::string, std::string>> TakeSelectedOrders() override;
   void RegisterOrder() override;

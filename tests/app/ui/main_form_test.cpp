@@ -256,6 +256,18 @@ TEST(AppWindows, StartAndHelpWindows) {
   EXPECT_EQ(config.ConfigCombo()->maxVisibleItems(), 15);
   config.show();
   test::Screenshot(config, "config_list_dialog");
+  // With the registry of each configuration named under the list.
+  TConfigListDlg firm({"Цех", "Офис"}, 0, [](const std::string& name) {
+    return name == "Офис" ? "Реестр заказов: сервер postgresql://korvane@db/korvane"
+                          : "Реестр заказов: файл в папке сервера";
+  });
+  auto* place = firm.findChild<QLabel*>("RegistryLab");
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(place->text(), QString::fromUtf8("Реестр заказов: файл в папке сервера"));
+  firm.ConfigCombo()->setCurrentIndex(1);
+  EXPECT_EQ(place->text(), QString::fromUtf8("Реестр заказов: сервер postgresql://korvane@db/korvane"));
+  firm.show();
+  test::Screenshot(firm, "config_list_dialog_registry");
 
   TSplashForm splash;
   splash.show();

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -16,7 +17,10 @@
 
 #include "core/configuration.h"
 #include "core/setup.h"
+#include "catalog/database.h"
+#include "catalog/dm.h"
 #include "engine/set_furn.h"
+#include "orders/registry_store.h"
 #include "orders/ui/order_form.h"
 #include "orders/ui/order_list_form.h"
 #include "orders/ui/selection_form.h"
@@ -216,6 +220,23 @@ TEST_F(OrderFormTest, RegistryWindowListsTheRegisteredOrders) {
   registry.findChild<QTabWidget*>("PC")->setCurrentIndex(1);
   EXPECT_EQ(registry.findChild<QLineEdit*>("IDEdit")->text(), "A-1");
   test::Screenshot(registry, "registry_window_particulars");
+  // A note typed on the particulars page is written into the registry when the list comes back.
+  registry.findChild<QPlainTextEdit*>("Memo")->setPlainText(QString::fromUtf8("Позвонить заказчику"));
+  registry.findChild<QTabWidget*>("PC")->setCurrentIndex(0);
+  ASSERT_TRUE(CurrentRegistry().Find("a-1"));
+  EXPECT_EQ(CurrentRegistry().Find("a-1")->note, "Позвонить заказчику");
+
+  // Another program registers an order: the open window shows it when activated.
+  TDatabase other(DM().DB_Registry()->File(), false);
+  const auto otherStore = MakeSqliteRegistryStore(other);
+  TRegistryEntry row;
+  row.no = "C-9";
+  row.customer = "Другой технолог";
+  row.orderFile = "%C-9.kfo370";
+  otherStore->Write([&] { otherStore->Put({}, row); });
+  registry.Activated();
+  EXPECT_EQ(registry.Grid().Model().rowCount(), 4);
+  EXPECT_EQ(frame_.status[0], "Заказов: 4");
 }
 
 TEST_F(OrderFormTest, SelectionWindowGathersOrdersAndItsDialogNeedsANumber) {
