@@ -93,6 +93,7 @@ struct TFixture {
     } else if (!server && fresh) {
       FillRegistry();
     }
+    ReloadRegistryView();  // as korvane's start-up does: a server's rows copied once
   }
   static TRegistryEntry Row(int i) {
     TRegistryEntry e;
@@ -140,6 +141,14 @@ void BM_RegistryWindowOpens100000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RegistryWindowOpens100000)->Unit(benchmark::kMillisecond);
+
+// A server's registry copied anew: at start-up, and in an open window after
+// another technologist's change (nothing to do for the SQLite file).
+void BM_RegistryServerRowsCopied100000(benchmark::State& state) {
+  Fixture();
+  for (auto _ : state) ReloadRegistryView();
+}
+BENCHMARK(BM_RegistryServerRowsCopied100000)->Unit(benchmark::kMillisecond);
 
 void BM_RegistrySortSwitch(benchmark::State& state) {
   Fixture();

@@ -109,8 +109,7 @@ void TDM::ConnectRegistryView() {
   if (T_OrderList.Database() == registry_.get()) T_OrderList.SetDatabase(nullptr);
   registry_.reset();
   auto view = std::make_unique<TDatabase>(":memory:", true);
-  CreateAliasTables(*view, "KMDB_Registry", true);
-  view->Exec("CREATE INDEX \"OrderLst_NoNoCase\" ON \"OrderLst\" (\"No\" COLLATE KVFNOCASE)");
+  CreateAliasTables(*view, "KMDB_Registry", true);  // the numbers are compared by the server's store
   registry_ = std::move(view);
   T_OrderList.SetDatabase(registry_.get());
 }

@@ -130,6 +130,8 @@ class TPostgresRegistryStore : public TRegistryStore {
       if (changed_) Exec("SELECT pg_notify($1, $2)", {kChannel, std::to_string(PQbackendPID(conn_))});
       depth_ = 0;
       Exec("COMMIT");
+      if (changed_) ++generation_;
+      CountNotices();
     } catch (...) {
       depth_ = 0;
       if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
@@ -223,6 +225,16 @@ class TPostgresRegistryStore : public TRegistryStore {
     return rows;
   }
 
+  void ForEach(const std::function<void(const TRegistryEntry&)>& each) override {
+    EnsureConnected();
+    const TResult r = Exec(fmt::format("SELECT {} FROM \"OrderLst\"", kColumns));
+    TRegistryEntry e;
+    for (int i = 0, n = PQntuples(r.get()); i < n; ++i) {
+      e = EntryOfRow(r.get(), i);
+      each(e);
+    }
+  }
+
   void AppendExportLog(const TExportLogEntry& e) override {
     Write([&] {
       Exec(fmt::format("INSERT INTO \"ExportLog\" ({}) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
@@ -255,16 +267,12 @@ class TPostgresRegistryStore : public TRegistryStore {
     return entries;
   }
 
-  bool ChangedElsewhere() override {
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
-    PQconsumeInput(conn_);
-    bool changed = false;
-    const std::string self = std::to_string(PQbackendPID(conn_));
-    while (PGnotify* n = PQnotifies(conn_)) {
-      if (n->extra == nullptr || self != n->extra) changed = true;
-      PQfreemem(n);
+  uint64_t Generation() override {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && depth_ == 0) {
+      PQconsumeInput(conn_);
+      CountNotices();
     }
-    return changed;
+    return generation_;
   }
 
   bool IsServer() const override { return true; }
@@ -311,7 +319,18 @@ class TPostgresRegistryStore : public TRegistryStore {
     Exec(fmt::format("SET lock_timeout = '{}'", kLockTimeout));
     Exec("SET client_min_messages = warning");
     Exec(fmt::format("LISTEN {}", kChannel));
+    ++generation_;  // whatever happened while there was no connection went unheard
     MakeTables();
+  }
+
+  // Each notice of another program's write moves the generation (this
+  // program's own come back too and are passed over: Write counted them).
+  void CountNotices() {
+    const std::string self = std::to_string(PQbackendPID(conn_));
+    while (PGnotify* n = PQnotifies(conn_)) {
+      if (n->extra == nullptr || self != n->extra) ++generation_;
+      PQfreemem(n);
+    }
   }
 
   // A lost connection (a restarted server) is made again between transactions.
@@ -448,6 +467,7 @@ class TPostgresRegistryStore : public TRegistryStore {
   int depth_ = 0;
   bool changed_ = false;
   bool reconnecting_ = false;
+  uint64_t generation_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "orders/registry_store.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "catalog/database.h"
 #include "catalog/dm.h"
@@ -71,6 +72,7 @@ class TSqliteRegistryStore : public TRegistryStore {
       work();
       depth_ = 0;
       Named([&] { db_.Exec("COMMIT"); });
+      ++ownCommits_;
     } catch (...) {
       depth_ = 0;
       if (db_.InTransaction()) {
@@ -177,6 +179,13 @@ class TSqliteRegistryStore : public TRegistryStore {
     });
   }
 
+  void ForEach(const std::function<void(const TRegistryEntry&)>& each) override {
+    Named([&] {
+      auto s = db_.Prepare(std::string("SELECT ") + kColumns + " FROM \"OrderLst\"");
+      while (s.Step()) each(EntryOfRow(s));
+    });
+  }
+
   void AppendExportLog(const TExportLogEntry& e) override {
     Write([&] {
       Named([&] {
@@ -216,15 +225,14 @@ class TSqliteRegistryStore : public TRegistryStore {
     });
   }
 
-  bool ChangedElsewhere() override {
-    // data_version moves when another connection commits to the file.
+  uint64_t Generation() override {
+    // data_version moves when another connection commits to the file; this
+    // connection's own commits are counted by Write.
     const int64_t version = Named([&] {
       auto s = db_.Prepare("PRAGMA data_version");
       return s.Step() ? s.ColumnInt(0) : int64_t{0};
     });
-    const bool changed = dataVersion_ >= 0 && version != dataVersion_;
-    dataVersion_ = version;
-    return changed;
+    return static_cast<uint64_t>(version) + ownCommits_;
   }
 
   void Load(const std::vector<TRegistryEntry>& rows, const std::vector<TExportLogEntry>& log) override {
@@ -272,7 +280,7 @@ class TSqliteRegistryStore : public TRegistryStore {
   TDatabase& db_;
   int depth_ = 0;
   bool logChecked_ = false;
-  int64_t dataVersion_ = -1;
+  uint64_t ownCommits_ = 0;
 };
 
 }  // namespace
@@ -290,6 +298,8 @@ struct TRegistryState {
   std::string fileName;
   std::unique_ptr<TRegistryStore> file;
   TDatabase* viewDb = nullptr;  // the data module's copy of the server's rows
+  bool viewLoaded = false;
+  uint64_t viewGeneration = 0;  // the server's generation the copy shows
   std::string uri;
   std::unique_ptr<TRegistryStore> server;
 };
@@ -318,24 +328,59 @@ void ConnectRegistry(TDM& dm, const TkvfConfig& config, bool withView) {
   }
   dm.ConnectRegistryView();
   state.viewDb = dm.DB_Registry();
+  state.viewLoaded = false;
   if (withView) ReloadRegistryView();
 }
 
-void ReloadRegistryView() {
+void ReloadRegistryView(bool onlyIfStale) {
   TRegistryState& state = State();
   if (!state.server || !HasDM() || !state.viewDb || DM().DB_Registry() != state.viewDb) return;
-  const std::vector<TRegistryEntry> rows = state.server->List(TRegistrySort::No);
+  const uint64_t generation = state.server->Generation();
+  if (onlyIfStale && state.viewLoaded && generation == state.viewGeneration) return;
   TDatabase& db = *state.viewDb;
-  TDatabase::TTransaction tx(db);
-  db.Exec("DELETE FROM \"OrderLst\"");
-  auto s = db.Prepare(std::string("INSERT INTO \"OrderLst\" (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  for (const TRegistryEntry& e : rows) {
-    s.BindAll({Text(e.no), e.regDate, Text(e.customer), Text(e.phone), Text(e.object), Text(e.address), e.cost,
-               int64_t{e.currency}, Text(e.orderFile), Text(e.note)});
-    s.Step();
-    s.Reset();
+  // The indexes are made again after the rows are in: quicker than keeping
+  // them up row by row, for a firm's 100 000 orders.
+  std::vector<std::string> indexes;
+  {
+    auto q = db.Prepare("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'OrderLst' AND sql IS NOT NULL");
+    while (q.Step()) indexes.push_back(ValueAsString(q.Column(0)) + "\n" + ValueAsString(q.Column(1)));
   }
+  TDatabase::TTransaction tx(db);
+  for (const std::string& index : indexes) db.Exec("DROP INDEX " + QuoteIdent(index.substr(0, index.find('\n'))));
+  db.Exec("DELETE FROM \"OrderLst\"");
+  {
+    // Bound straight from the server's rows: no copy kept of 100 000 rows.
+    const std::string sql = std::string("INSERT INTO \"OrderLst\" (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db.Handle(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+      throw EKvfError(fmt::format("Реестр заказов: {}", sqlite3_errmsg(db.Handle())));
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> insert(raw, sqlite3_finalize);
+    auto text = [&](int index, const std::string& value) {
+      if (value.empty())
+        sqlite3_bind_null(raw, index);
+      else
+        sqlite3_bind_text(raw, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+    };
+    state.server->ForEach([&](const TRegistryEntry& e) {
+      text(1, e.no);
+      sqlite3_bind_double(raw, 2, e.regDate);
+      text(3, e.customer);
+      text(4, e.phone);
+      text(5, e.object);
+      text(6, e.address);
+      sqlite3_bind_double(raw, 7, e.cost);
+      sqlite3_bind_int64(raw, 8, e.currency);
+      text(9, e.orderFile);
+      text(10, e.note);
+      const int rc = sqlite3_step(raw);
+      sqlite3_reset(raw);
+      if (rc != SQLITE_DONE) throw EKvfError(fmt::format("Реестр заказов: {}", sqlite3_errmsg(db.Handle())));
+    });
+  }
+  for (const std::string& index : indexes) db.Exec(index.substr(index.find('\n') + 1));
   tx.Commit();
+  state.viewLoaded = true;
+  state.viewGeneration = generation;  // a change while reading shows as a newer generation
 }
 
 TRegistryStore& CurrentRegistry() {

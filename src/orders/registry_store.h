@@ -87,15 +87,19 @@ class TRegistryStore {
   virtual int Clear() = 0;
   // Every row in the order asked for (ties by number).
   virtual std::vector<TRegistryEntry> List(TRegistrySort order) = 0;
+  // Every row, in no particular order, handed over one at a time (the entry
+  // is valid during the call only): the quick way to copy a whole registry.
+  virtual void ForEach(const std::function<void(const TRegistryEntry&)>& each) = 0;
 
   // The export log, kept with the registry: a line appended in a write of its own.
   virtual void AppendExportLog(const TExportLogEntry& entry) = 0;
   // Newest first.
   virtual std::vector<TExportLogEntry> ReadExportLog() = 0;
 
-  // True when another program wrote to the registry since the last call (the
-  // first call only starts watching); cheap enough for every activation of a window.
-  virtual bool ChangedElsewhere() = 0;
+  // A number that moves whenever the registry's rows change, by this program
+  // or another (a notification of the server, a changed SQLite file); cheap
+  // enough for every activation of a window and a timer.
+  virtual uint64_t Generation() = 0;
   // A registry on a database server (true) or the SQLite file of a folder.
   virtual bool IsServer() const { return false; }
   // Fills an empty registry with `rows` and `log` in one transaction; refuses
@@ -132,8 +136,9 @@ std::string NumberKey(const std::string& no);
 // now when `withView`, else by the first ReloadRegistryView). Raises EKvfError.
 void ConnectRegistry(TDM& dm, const TkvfConfig& config, bool withView = true);
 // The in-memory copy of a server's registry read anew (nothing for the SQLite
-// file, which T_OrderList reads itself).
-void ReloadRegistryView();
+// file, which T_OrderList reads itself); `onlyIfStale`: only when the
+// registry changed since the copy was made.
+void ReloadRegistryView(bool onlyIfStale = false);
 
 // The registry of the data module's KMDB_Registry connection; raises
 // EKvfError ("Реестр заказов не подключен") when there is none.

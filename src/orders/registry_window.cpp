@@ -93,8 +93,8 @@ class TTableState {
 TRegistryWindow::TRegistryWindow(const TkvfConfig& config, TkvfSetup& setup) : config_(config), setup_(setup) {
   TTable& t = Table();
   try {
-    ReloadRegistryView();  // a server's rows as they are now
-    CurrentRegistry().ChangedElsewhere();  // changes are watched from here on
+    ReloadRegistryView(true);  // a server's rows as they are now (the copy of the start-up when nothing changed)
+    generation_ = CurrentRegistry().Generation();
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
@@ -115,7 +115,8 @@ TTable& TRegistryWindow::Table() const { return DM().T_OrderList; }
 
 void TRegistryWindow::Reload() {
   try {
-    ReloadRegistryView();
+    generation_ = CurrentRegistry().Generation();
+    ReloadRegistryView(true);
   } catch (const std::exception& e) {  // the rows shown stay as they were
     ShowError(e.what());
   }
@@ -126,7 +127,7 @@ bool TRegistryWindow::RefreshIfChanged() {
   TTable& t = Table();
   if (!t.Active() || t.State() != TDataSetState::Browse) return false;
   try {
-    if (!CurrentRegistry().ChangedElsewhere()) return false;
+    if (CurrentRegistry().Generation() == generation_) return false;
   } catch (const std::exception&) {  // a registry that cannot be asked now is asked again next time
     return false;
   }

@@ -84,6 +84,7 @@ class TRegistryWindow {
   TkvfSetup& setup_;
   bool opened_ = false;
   TRegistrySort sort_ = TRegistrySort::No;
+  uint64_t generation_ = 0;  // the registry's generation the rows shown belong to
 };
 
 }  // namespace kvf
