@@ -150,6 +150,26 @@ void BM_RegistryServerRowsCopied100000(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryServerRowsCopied100000)->Unit(benchmark::kMillisecond);
 
+// One order registered, then the open window's rows brought up to date (on a
+// server only that row is read again).
+void BM_RegistryOneChangeShown100000(benchmark::State& state) {
+  Fixture();
+  TRegistryStore& registry = CurrentRegistry();
+  static int n = 0;  // the function runs more than once
+  for (auto _ : state) {
+    TRegistryEntry e = TFixture::Row(0);
+    e.no = fmt::format("CH-{}-{}", ::getpid(), n++);
+    try {
+      registry.Write([&] { registry.Put({}, e); });
+    } catch (const std::exception& error) {
+      state.SkipWithError(error.what());
+      break;
+    }
+    ReloadRegistryView(true);
+  }
+}
+BENCHMARK(BM_RegistryOneChangeShown100000)->Unit(benchmark::kMillisecond);
+
 void BM_RegistrySortSwitch(benchmark::State& state) {
   Fixture();
   TFrame frame;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "core/cp1251.h"
@@ -31,6 +32,8 @@ constexpr const char* kLockTimeout = "5s";
 constexpr const char* kChannel = "kvf_registry";
 // The advisory lock under which missing tables are made.
 constexpr int64_t kSchemaLock = 0x4b5646524547;  // "KVFREG"
+// More changed numbers than this since the last look: the copy is read whole.
+constexpr size_t kMaxPending = 1000;
 
 constexpr const char* kColumns =
     "\"No\", \"RegDate\", \"Customer\", \"Phone\", \"Object\", \"Address\", \"Cost\", \"Currency\", \"OrderFile\", "
@@ -125,12 +128,17 @@ class TPostgresRegistryStore : public TRegistryStore {
     Exec("BEGIN");
     depth_ = 1;
     changed_ = false;
+    txAll_ = false;
+    txNumbers_.clear();
     try {
       work();
-      if (changed_) Exec("SELECT pg_notify($1, $2)", {kChannel, std::to_string(PQbackendPID(conn_))});
+      if (changed_) Exec("SELECT pg_notify($1, $2)", {kChannel, Notice()});
       depth_ = 0;
       Exec("COMMIT");
-      if (changed_) ++generation_;
+      if (changed_) {
+        ++generation_;
+        Pend(txAll_, txNumbers_);
+      }
       CountNotices();
     } catch (...) {
       depth_ = 0;
@@ -164,8 +172,8 @@ class TPostgresRegistryStore : public TRegistryStore {
                                         {"Note", &e.note}})
       if (const auto problem = RegistryLengthProblem(column, *value)) throw EKvfError(Describe() + ": " + *problem);
     LockNumbers({key, e.no});
-    const int64_t keyRow = key.empty() ? -1 : IdOf(key);
-    const int64_t numberRow = IdOf(e.no);
+    const auto [keyRow, keyNo] = key.empty() ? std::pair<int64_t, std::string>{-1, ""} : RowOf(key);
+    const int64_t numberRow = RowOf(e.no).first;
     if (numberRow >= 0 && numberRow != keyRow)
       throw EKvfError(fmt::format("{}: заказ с номером {} уже есть в реестре", Describe(), e.no));
     std::vector<TParam> params = RowParams(e);
@@ -178,11 +186,13 @@ class TPostgresRegistryStore : public TRegistryStore {
            "\"Object\" = $5, \"Address\" = $6, \"Cost\" = $7, \"Currency\" = $8, \"OrderFile\" = $9, "
            "\"NoKey\" = $10 WHERE \"Id\" = $11",
            params);
+      txNumbers_.push_back(keyNo);  // the row's number before, when it was renumbered
     } else {
       Exec(fmt::format("INSERT INTO \"OrderLst\" ({}, \"NoKey\") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
                        kColumns),
            params);
     }
+    txNumbers_.push_back(e.no);
     changed_ = true;
   }
 
@@ -190,25 +200,23 @@ class TPostgresRegistryStore : public TRegistryStore {
     RequireWrite();
     if (const auto problem = RegistryLengthProblem("Note", note)) throw EKvfError(Describe() + ": " + *problem);
     LockNumbers({no});
-    const TResult r = Exec("UPDATE \"OrderLst\" SET \"Note\" = $1 WHERE \"NoKey\" = $2", {OrNull(note), NumberKey(no)});
-    const bool set = std::atoi(PQcmdTuples(r.get())) > 0;
-    changed_ = changed_ || set;
-    return set;
+    const TResult r = Exec("UPDATE \"OrderLst\" SET \"Note\" = $1 WHERE \"NoKey\" = $2 RETURNING \"No\"",
+                           {OrNull(note), NumberKey(no)});
+    return Changed(r.get());
   }
 
   bool Remove(const std::string& no) override {
     RequireWrite();
     LockNumbers({no});
-    const TResult r = Exec("DELETE FROM \"OrderLst\" WHERE \"NoKey\" = $1", {NumberKey(no)});
-    const bool removed = std::atoi(PQcmdTuples(r.get())) > 0;
-    changed_ = changed_ || removed;
-    return removed;
+    const TResult r = Exec("DELETE FROM \"OrderLst\" WHERE \"NoKey\" = $1 RETURNING \"No\"", {NumberKey(no)});
+    return Changed(r.get());
   }
 
   int Clear() override {
     RequireWrite();
     const TResult r = Exec("DELETE FROM \"OrderLst\"");
     changed_ = true;
+    txAll_ = true;
     return std::atoi(PQcmdTuples(r.get()));
   }
 
@@ -277,6 +285,15 @@ class TPostgresRegistryStore : public TRegistryStore {
 
   bool IsServer() const override { return true; }
 
+  bool TakeChanges(std::vector<std::string>& numbers) override {
+    Generation();  // the notices that came meanwhile
+    const bool known = !pendingAll_;
+    numbers = std::move(pending_);
+    pending_.clear();
+    pendingAll_ = false;
+    return known;
+  }
+
   void Load(const std::vector<TRegistryEntry>& rows, const std::vector<TExportLogEntry>& log) override {
     Write([&] {
       Exec("LOCK TABLE \"OrderLst\", \"ExportLog\" IN EXCLUSIVE MODE");
@@ -294,6 +311,7 @@ class TPostgresRegistryStore : public TRegistryStore {
                          e.sha256, e.server, e.remote, e.result});
       Copy(fmt::format("\"ExportLog\" ({})", kLogColumns), lines);
       changed_ = true;
+      txAll_ = true;
     });
   }
 
@@ -320,16 +338,28 @@ class TPostgresRegistryStore : public TRegistryStore {
     Exec("SET client_min_messages = warning");
     Exec(fmt::format("LISTEN {}", kChannel));
     ++generation_;  // whatever happened while there was no connection went unheard
+    pendingAll_ = true;
     MakeTables();
   }
 
   // Each notice of another program's write moves the generation (this
   // program's own come back too and are passed over: Write counted them).
   void CountNotices() {
-    const std::string self = std::to_string(PQbackendPID(conn_));
+    const int self = PQbackendPID(conn_);
     while (PGnotify* n = PQnotifies(conn_)) {
-      if (n->extra == nullptr || self != n->extra) ++generation_;
+      const nlohmann::json notice = nlohmann::json::parse(n->extra ? n->extra : "", nullptr, false);
       PQfreemem(n);
+      const bool readable = notice.is_object() && notice.contains("pid") && notice["pid"].is_number_integer();
+      if (readable && notice["pid"].get<int>() == self) continue;
+      ++generation_;
+      if (readable && notice.contains("no") && notice["no"].is_array()) {
+        std::vector<std::string> numbers;
+        for (const auto& no : notice["no"])
+          if (no.is_string()) numbers.push_back(no.get<std::string>());
+        Pend(false, numbers);
+      } else {
+        Pend(true, {});
+      }
     }
   }
 
@@ -372,9 +402,41 @@ class TPostgresRegistryStore : public TRegistryStore {
     for (const std::string& n : numbers) Exec("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))", {n});
   }
 
-  int64_t IdOf(const std::string& no) {
-    const TResult r = Exec("SELECT \"Id\" FROM \"OrderLst\" WHERE \"NoKey\" = $1", {NumberKey(no)});
-    return PQntuples(r.get()) > 0 ? AsInt(r.get(), 0, 0) : -1;
+  // The id and the number as stored of the row numbered `no`; (-1, "") when there is none.
+  std::pair<int64_t, std::string> RowOf(const std::string& no) {
+    const TResult r = Exec("SELECT \"Id\", \"No\" FROM \"OrderLst\" WHERE \"NoKey\" = $1", {NumberKey(no)});
+    if (PQntuples(r.get()) == 0) return {-1, ""};
+    return {AsInt(r.get(), 0, 0), AsText(r.get(), 0, 1)};
+  }
+
+  // The rows a statement RETURNING "No" touched, noted for the notice.
+  bool Changed(const PGresult* r) {
+    const int n = PQntuples(r);
+    for (int i = 0; i < n; ++i) txNumbers_.push_back(AsText(r, i, 0));
+    changed_ = changed_ || n > 0;
+    return n > 0;
+  }
+
+  // What a write tells the others: {"pid": 123, "no": ["A-1", ...]}, or
+  // {"pid": 123, "all": true} when every row may have changed or the numbers
+  // would not fit into a notice.
+  std::string Notice() const {
+    nlohmann::json notice{{"pid", PQbackendPID(conn_)}};
+    if (txAll_) {
+      notice["all"] = true;
+    } else {
+      notice["no"] = txNumbers_;
+    }
+    std::string text = notice.dump();
+    if (text.size() > 7000) text = nlohmann::json{{"pid", PQbackendPID(conn_)}, {"all", true}}.dump();
+    return text;
+  }
+
+  void Pend(bool all, const std::vector<std::string>& numbers) {
+    if (all) pendingAll_ = true;
+    for (const std::string& n : numbers)
+      if (!n.empty()) pending_.push_back(n);
+    if (pending_.size() > kMaxPending) pendingAll_ = true;
   }
 
   int64_t Count(const char* table) {
@@ -468,6 +530,11 @@ class TPostgresRegistryStore : public TRegistryStore {
   bool changed_ = false;
   bool reconnecting_ = false;
   uint64_t generation_ = 0;
+  // The numbers of the write under way, and the ones written since the copy was last brought up to date.
+  bool txAll_ = false;
+  std::vector<std::string> txNumbers_;
+  bool pendingAll_ = false;
+  std::vector<std::string> pending_;
 };
 
 }  // namespace

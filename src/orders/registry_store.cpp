@@ -338,6 +338,34 @@ void ReloadRegistryView(bool onlyIfStale) {
   const uint64_t generation = state.server->Generation();
   if (onlyIfStale && state.viewLoaded && generation == state.viewGeneration) return;
   TDatabase& db = *state.viewDb;
+  std::vector<std::string> numbers;
+  const bool known = state.server->TakeChanges(numbers);
+  if (onlyIfStale && state.viewLoaded && known) {
+    // Only the rows written since: each taken out of the copy and read anew
+    // (gone when it was deleted or renumbered).
+    TDatabase::TTransaction tx(db);
+    for (const std::string& no : numbers) {
+      {
+        auto remove = db.Prepare("DELETE FROM \"OrderLst\" WHERE \"No\" = ?");
+        remove.Bind(1, no);
+        remove.Step();
+      }
+      const auto row = state.server->Find(no);
+      if (!row) continue;
+      {
+        auto remove = db.Prepare("DELETE FROM \"OrderLst\" WHERE \"No\" = ?");  // read in its other case already
+        remove.Bind(1, row->no);
+        remove.Step();
+      }
+      auto insert = db.Prepare(std::string("INSERT INTO \"OrderLst\" (") + kColumns + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      insert.BindAll({Text(row->no), row->regDate, Text(row->customer), Text(row->phone), Text(row->object),
+                      Text(row->address), row->cost, int64_t{row->currency}, Text(row->orderFile), Text(row->note)});
+      insert.Step();
+    }
+    tx.Commit();
+    state.viewGeneration = generation;
+    return;
+  }
   // The indexes are made again after the rows are in: quicker than keeping
   // them up row by row, for a firm's 100 000 orders.
   std::vector<std::string> indexes;

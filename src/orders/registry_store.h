@@ -102,6 +102,14 @@ class TRegistryStore {
   virtual uint64_t Generation() = 0;
   // A registry on a database server (true) or the SQLite file of a folder.
   virtual bool IsServer() const { return false; }
+  // The numbers (as stored) of the rows written since the last call, by this
+  // program or another: true and the numbers, or false when they are not
+  // known (a reconnection, a registry cleared, too many) and every row may
+  // have changed. The SQLite file tells none: false.
+  virtual bool TakeChanges(std::vector<std::string>& numbers) {
+    numbers.clear();
+    return false;
+  }
   // Fills an empty registry with `rows` and `log` in one transaction; refuses
   // (EKvfError, nothing written) a registry that has a row or a log line.
   virtual void Load(const std::vector<TRegistryEntry>& rows, const std::vector<TExportLogEntry>& log) = 0;

@@ -4,6 +4,7 @@
 // calls (another program writes at once while the registry window is shown).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -196,7 +197,9 @@ TEST_P(RegistryStoreTest, AnOpenRegistryWindowLetsAnotherProgramWriteAndShowsIts
     try {
       TOther other = Other(config_.RegistryUri, config_.RegistryDir);
       if (other.dm) sqlite3_busy_timeout(other.dm->DB_Registry()->Handle(), 0);  // a held lock fails at once
-      other.store->Write([&] { other.store->Put({}, Entry("X-1")); });
+      other.store->Write([&] { other.store->Put({}, Entry("X-1")); });  // registered
+      other.store->Write([&] { other.store->Remove("w-3"); });          // deleted
+      other.store->Write([&] { other.store->Put("W-4", Entry("w-4b")); });  // renumbered
       ::_exit(0);
     } catch (...) {
       ::_exit(1);
@@ -205,19 +208,32 @@ TEST_P(RegistryStoreTest, AnOpenRegistryWindowLetsAnotherProgramWriteAndShowsIts
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window held a lock";
-  // The window learns of the other program's row by itself, and stays on its row.
+  // The window learns of the other program's rows by itself, and stays on its row.
+  // (A server's notices may take a moment to arrive, one write after another.)
+  auto shown = [&] {
+    std::vector<std::string> numbers;
+    for (const TRegistryRow& row : window.Rows()) numbers.push_back(row.no);
+    return numbers;
+  };
+  auto has = [](const std::vector<std::string>& v, const char* no) { return std::find(v.begin(), v.end(), no) != v.end(); };
   bool refreshed = false;
-  for (int i = 0; i < 50 && !refreshed; ++i) {  // a server's notice may take a moment to arrive
-    refreshed = window.RefreshIfChanged();
-    if (!refreshed) ::usleep(20000);
+  for (int i = 0; i < 100; ++i) {
+    refreshed = window.RefreshIfChanged() || refreshed;
+    const auto now = shown();
+    if (has(now, "w-4b") && !has(now, "W-4") && has(now, "X-1") && !has(now, "W-3")) break;
+    ::usleep(20000);
   }
   EXPECT_TRUE(refreshed);
-  EXPECT_EQ(window.Count(), 21);
   EXPECT_EQ(window.Table().AsString("No"), "W-1");
-  // Its own writes are shown by the operation that made them.
+  const std::vector<std::string> now = shown();
+  EXPECT_EQ(now.size(), 20u);
+  for (const char* no : {"X-1", "w-4b", "W-19"}) EXPECT_TRUE(has(now, no)) << no;
+  for (const char* no : {"W-3", "W-4"}) EXPECT_FALSE(has(now, no)) << no;
+  // This program's own writes, also those made elsewhere than in the window.
   r.Write([&] { r.Put({}, Entry("Y-1")); });
-  window.Reload();
-  EXPECT_EQ(window.Count(), 22);
+  EXPECT_TRUE(window.RefreshIfChanged());
+  EXPECT_EQ(window.Count(), 21);
+  EXPECT_FALSE(window.RefreshIfChanged()) << "nothing new";
 }
 
 }  // namespace
