@@ -1,6 +1,8 @@
 #include "orders/registry_store.h"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <map>
 #include <sqlite3.h>
 
 #include "catalog/database.h"
@@ -425,12 +427,22 @@ TRegistryStore& CurrentRegistry() {
 }
 
 int RegistryColumnLimit(const std::string& column) {
-  const TFieldDef* f = TableDef("OrderLst.DB").FindStored(column);
+  // Asked for every value of every row a registry is copied with: looked up once.
+  static const std::map<std::string, int, std::less<>> limits = [] {
+    std::map<std::string, int, std::less<>> m;
+    for (const TFieldDef& f : TableDef("OrderLst.DB").stored)
+      if (f.IsText()) m[f.name] = f.size;
+    return m;
+  }();
+  const auto it = limits.find(column);
+  if (it != limits.end()) return it->second;
+  const TFieldDef* f = TableDef("OrderLst.DB").FindStored(column);  // another spelling of the name
   return f && f->IsText() ? f->size : 0;
 }
 
 std::optional<std::string> RegistryLengthProblem(const std::string& column, const std::string& value) {
   const int limit = RegistryColumnLimit(column);
+  if (value.size() <= static_cast<size_t>(std::max(limit, 0))) return std::nullopt;  // no more letters than bytes
   const size_t length = Utf8Length(value);
   if (limit <= 0 || length <= static_cast<size_t>(limit)) return std::nullopt;
   const char* caption = column.c_str();
