@@ -114,13 +114,17 @@ TRegistryWindow::~TRegistryWindow() {
 TTable& TRegistryWindow::Table() const { return DM().T_OrderList; }
 
 void TRegistryWindow::Reload() {
+  TTable& t = Table();
+  const std::string current = t.Active() && !t.IsEmpty() ? t.AsString("No") : std::string();
   try {
     generation_ = CurrentRegistry().Generation();
     ReloadRegistryView(true);
   } catch (const std::exception& e) {  // the rows shown stay as they were
     ShowError(e.what());
   }
-  Table().Refresh();
+  t.Refresh();
+  // A server's copy read whole has new rows: the user stays on the order he was on.
+  if (!current.empty() && !t.IsEmpty() && t.AsString("No") != current) t.Locate({"No"}, {current});
 }
 
 bool TRegistryWindow::RefreshIfChanged() {

@@ -128,6 +128,8 @@ void TTableModel::OnTableChange(int kind, int row, const std::string& field) {
       beginResetModel();
       fetched_ = table_.Active() ? std::min(std::max(kBatch, fetched_), table_.ViewCount()) : 0;
       endResetModel();
+      // The view shows the row the table stands on again (a reset forgets it).
+      if (table_.Active() && !table_.ControlsDisabled()) emit CurrentRowChanged(table_.RecNo());
       break;
     case TTableEvent::StateChanged:
       break;

@@ -230,13 +230,15 @@ TEST_F(OrderFormTest, RegistryWindowListsTheRegisteredOrders) {
   TDatabase other(DM().DB_Registry()->File(), false);
   const auto otherStore = MakeSqliteRegistryStore(other);
   TRegistryEntry row;
-  row.no = "C-9";
+  row.no = "0-9";  // before the others
   row.customer = "Другой технолог";
-  row.orderFile = "%C-9.kfo370";
+  row.orderFile = "%0-9.kfo370";
   otherStore->Write([&] { otherStore->Put({}, row); });
   registry.Activated();
   EXPECT_EQ(registry.Grid().Model().rowCount(), 4);
   EXPECT_EQ(frame_.status[0], "Заказов: 4");
+  EXPECT_EQ(registry.Logic().Table().AsString("No"), "A-1") << "the user stays on his row";
+  EXPECT_EQ(registry.Grid().currentIndex().row(), 1) << "and sees it marked";
 }
 
 TEST_F(OrderFormTest, SelectionWindowGathersOrdersAndItsDialogNeedsANumber) {
