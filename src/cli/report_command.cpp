@@ -18,6 +18,7 @@
 #include "engine/order.h"
 #include "orders/selection.h"
 #include "reports/binding.h"
+#include "reports/builder.h"
 #include "reports/ui/qt_render.h"
 #include "reports/ui/report_run.h"
 #include "reports/report_list.h"
@@ -82,7 +83,7 @@ class TBindingEval : public TExprHost {
     return b_.GetVariable(n, v);
   }
   bool CallFunction(const std::string& n, const std::vector<TExprArg>& a, TExprValue& v) override {
-    return b_.CallFunction(n, a, v);
+    return CallReportFunction(n, a, v) || b_.CallFunction(n, a, v);
   }
 
  private:

@@ -9,14 +9,23 @@
 
 namespace kvf {
 
-enum class TOp { Num, Str, Name, Call, Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge, And, Or };
+enum class TOp { Num, Str, Name, Call, Neg, Not, Add, Sub, Mul, Div, IntDiv, Mod, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Chain };
 
+// A run of operators of one precedence ("1+2-3+…", "a and b and …") is one
+// Chain node whose kids are combined left to right with `ops`: however long
+// the run, the tree stays as deep as the text's nesting, and that is limited.
 struct TExpression::TNode {
   TOp op;
   TExprValue value;
   std::string name;
   std::vector<std::unique_ptr<TNode>> kids;
+  std::vector<TOp> ops;  // Chain: ops[i] combines the value so far with kids[i + 1]
   size_t begin = 0, end = 0;  // source range, bytes
+  // The parentheses around it, when it was written in some: an operator that
+  // takes it as an operand starts or ends there.
+  size_t parenBegin = std::string_view::npos, parenEnd = 0;
+  size_t OuterBegin() const { return parenBegin != std::string_view::npos ? parenBegin : begin; }
+  size_t OuterEnd() const { return parenBegin != std::string_view::npos ? parenEnd : end; }
 };
 
 namespace {
@@ -37,9 +46,39 @@ bool IsNameStart(char32_t c) {
 }
 bool IsNameChar(char32_t c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.'; }
 
+// The precedence level of a chained operator.
+int Level(TOp op) {
+  switch (op) {
+    case TOp::Or: return 1;
+    case TOp::And: return 2;
+    case TOp::Add:
+    case TOp::Sub: return 3;
+    case TOp::Mul:
+    case TOp::Div:
+    case TOp::IntDiv:
+    case TOp::Mod: return 4;
+    default: return 0;
+  }
+}
+
+// What the text shows of itself in a message: a long one is cut.
+std::string Shown(std::string_view text) {
+  if (Utf8Length(text) <= 80) return std::string(text);
+  size_t p = 0;
+  for (int i = 0; i < 77 && p < text.size(); ++i) NextCodePoint(text, p);
+  return std::string(text.substr(0, p)) + "…";
+}
+
 class TParser {
  public:
-  explicit TParser(std::string_view text) : text_(text) { Next(); }
+  explicit TParser(std::string_view text) : text_(text) {
+    if (Utf8Length(text) > static_cast<size_t>(kExprMaxLength)) {
+      const int position = kExprMaxLength + 1;
+      throw EExprSyntaxError(fmt::format("Ошибка в выражении \"{}\": длиннее {} символов", Shown(text), kExprMaxLength),
+                             position);
+    }
+    Next();
+  }
 
   TNodePtr ParseAll() {
     TNodePtr root = ParseOr();
@@ -50,9 +89,18 @@ class TParser {
  private:
   [[noreturn]] void Fail(const std::string& what) const {
     const int position = static_cast<int>(Utf8Length(text_.substr(0, tok_.begin))) + 1;
-    throw EExprSyntaxError(fmt::format("Ошибка в выражении \"{}\" в позиции {}: {}", std::string(text_), position, what),
+    throw EExprSyntaxError(fmt::format("Ошибка в выражении \"{}\" в позиции {}: {}", Shown(text_), position, what),
                            position);
   }
+
+  // One more level of nesting (a parenthesis, a call, a sign, a "not"): refused past the limit.
+  struct TDeeper {
+    explicit TDeeper(TParser& p) : p_(p) {
+      if (++p_.depth_ > kExprMaxDepth) p_.Fail(fmt::format("вложенность глубже {} уровней", kExprMaxDepth));
+    }
+    ~TDeeper() { --p_.depth_; }
+    TParser& p_;
+  };
 
   void Next() {
     while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
@@ -125,18 +173,34 @@ class TParser {
   }
 
   TNodePtr Binary(TOp op, TNodePtr left, TNodePtr right) {
-    auto n = Make(op, left->begin);
-    n->end = right->end;
+    auto n = Make(op, left->OuterBegin());
+    n->end = right->OuterEnd();
     n->kids.push_back(std::move(left));
     n->kids.push_back(std::move(right));
     return n;
+  }
+
+  // `left op right` added to the chain `left` is, or a new chain.
+  TNodePtr Chain(TNodePtr left, TOp op, TNodePtr right) {
+    if (left->op != TOp::Chain || Level(left->ops.front()) != Level(op)) {
+      auto chain = Make(TOp::Chain, left->OuterBegin());
+      chain->kids.push_back(std::move(left));
+      left = std::move(chain);
+    } else if (left->parenBegin != std::string_view::npos) {  // "(a+b)+c": the chain now starts at "("
+      left->begin = left->parenBegin;
+      left->parenBegin = std::string_view::npos;
+    }
+    left->ops.push_back(op);
+    left->end = right->OuterEnd();
+    left->kids.push_back(std::move(right));
+    return left;
   }
 
   TNodePtr ParseOr() {
     TNodePtr left = ParseAnd();
     while (IsOp("OR")) {
       Next();
-      left = Binary(TOp::Or, std::move(left), ParseAnd());
+      left = Chain(std::move(left), TOp::Or, ParseAnd());
     }
     return left;
   }
@@ -145,17 +209,18 @@ class TParser {
     TNodePtr left = ParseNot();
     while (IsOp("AND")) {
       Next();
-      left = Binary(TOp::And, std::move(left), ParseNot());
+      left = Chain(std::move(left), TOp::And, ParseNot());
     }
     return left;
   }
 
   TNodePtr ParseNot() {
     if (IsOp("NOT")) {
+      const TDeeper deeper(*this);
       auto n = Make(TOp::Not, tok_.begin);
       Next();
       n->kids.push_back(ParseNot());
-      n->end = n->kids[0]->end;
+      n->end = n->kids[0]->OuterEnd();
       return n;
     }
     return ParseComparison();
@@ -179,7 +244,7 @@ class TParser {
     while (IsOp("+") || IsOp("-")) {
       const TOp op = tok_.text == "+" ? TOp::Add : TOp::Sub;
       Next();
-      left = Binary(op, std::move(left), ParseMultiplicative());
+      left = Chain(std::move(left), op, ParseMultiplicative());
     }
     return left;
   }
@@ -189,12 +254,13 @@ class TParser {
     while (IsOp("*") || IsOp("/") || IsOp("DIV") || IsOp("MOD")) {
       const TOp op = tok_.text == "*" ? TOp::Mul : tok_.text == "/" ? TOp::Div : tok_.text == "DIV" ? TOp::IntDiv : TOp::Mod;
       Next();
-      left = Binary(op, std::move(left), ParseUnary());
+      left = Chain(std::move(left), op, ParseUnary());
     }
     return left;
   }
 
   TNodePtr ParseUnary() {
+    const TDeeper deeper(*this);  // every operand passes here: parentheses and calls are counted too
     if (IsOp("-") || IsOp("+")) {
       const bool negate = tok_.text == "-";
       const size_t begin = tok_.begin;
@@ -202,7 +268,7 @@ class TParser {
       TNodePtr operand = ParseUnary();
       if (!negate) return operand;
       auto n = Make(TOp::Neg, begin);
-      n->end = operand->end;
+      n->end = operand->OuterEnd();
       n->kids.push_back(std::move(operand));
       return n;
     }
@@ -230,6 +296,8 @@ class TParser {
         Next();
         TNodePtr inner = ParseOr();
         if (tok_.kind != TTok::RParen) Fail("ожидается \")\"");
+        inner->parenBegin = t.begin;
+        inner->parenEnd = tok_.end;
         Next();
         return inner;
       }
@@ -267,6 +335,7 @@ class TParser {
   std::string_view text_;
   size_t pos_ = 0;
   TToken tok_;
+  int depth_ = 0;
 };
 
 double Compare(const TExprValue& a, const TExprValue& b) {
@@ -303,13 +372,25 @@ class TEvaluator {
       }
       case TOp::Neg: return -Eval(*n.kids[0]).AsNumber();
       case TOp::Not: return !Eval(*n.kids[0]).AsBool();
-      case TOp::And: return Eval(*n.kids[0]).AsBool() && Eval(*n.kids[1]).AsBool();
-      case TOp::Or: return Eval(*n.kids[0]).AsBool() || Eval(*n.kids[1]).AsBool();
+      case TOp::Chain: {
+        const TOp first = n.ops.front();
+        if (first == TOp::And || first == TOp::Or) {  // stops at the first operand that decides
+          const bool decides = first == TOp::Or;
+          for (const auto& kid : n.kids)
+            if (Eval(*kid).AsBool() == decides) return decides;
+          return !decides;
+        }
+        TExprValue value = Eval(*n.kids[0]);
+        for (size_t i = 1; i < n.kids.size(); ++i) value = Apply(n.ops[i - 1], value, Eval(*n.kids[i]));
+        return value;
+      }
       default: break;
     }
-    const TExprValue a = Eval(*n.kids[0]);
-    const TExprValue b = Eval(*n.kids[1]);
-    switch (n.op) {
+    return Apply(n.op, Eval(*n.kids[0]), Eval(*n.kids[1]));
+  }
+
+  static TExprValue Apply(TOp op, const TExprValue& a, const TExprValue& b) {
+    switch (op) {
       case TOp::Add:
         if (a.IsString() || b.IsString()) return a.AsString() + b.AsString();
         return a.AsNumber() + b.AsNumber();
@@ -324,7 +405,7 @@ class TEvaluator {
       case TOp::Mod: {
         const double x = std::trunc(a.AsNumber()), y = std::trunc(b.AsNumber());
         if (y == 0) throw EKvfError("Деление на ноль");
-        return n.op == TOp::IntDiv ? std::trunc(x / y) : std::fmod(x, y);
+        return op == TOp::IntDiv ? std::trunc(x / y) : std::fmod(x, y);
       }
       case TOp::Eq: return Compare(a, b) == 0;
       case TOp::Ne: return Compare(a, b) != 0;

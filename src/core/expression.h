@@ -17,6 +17,11 @@
 
 namespace kvf {
 
+// The limits of an expression: its length in characters and the depth of its
+// nesting (parentheses, calls, signs, "not"); past them it is a syntax error.
+inline constexpr int kExprMaxLength = 32768;
+inline constexpr int kExprMaxDepth = 200;
+
 class EExprSyntaxError : public EKvfError {
  public:
   EExprSyntaxError(const std::string& message, int position) : EKvfError(message), position_(position) {}

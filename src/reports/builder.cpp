@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/datetime.h"
+#include "core/cp1251.h"
 #include "core/error.h"
 #include "core/money.h"
 #include "reports/text_expansion.h"
@@ -98,7 +99,7 @@ class TBuilder : public TExprHost {
     return true;
   }
   bool CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) override {
-    return Aggregate(name, args, value) || Iif(name, args, value) || host_.CallFunction(name, args, value);
+    return Aggregate(name, args, value) || CallReportFunction(name, args, value) || host_.CallFunction(name, args, value);
   }
 
  private:
@@ -339,14 +340,6 @@ class TBuilder : public TExprHost {
     if (fn == "SUM") value = a.sum.ToDouble();
     else if (fn == "COUNT") value = static_cast<double>(a.count);
     else value = fn == "MIN" ? a.min : a.max;
-    return true;
-  }
-
-  // IIF(condition, then, else): only the chosen branch is evaluated.
-  static bool Iif(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) {
-    if (AnsiUpper(name) != "IIF") return false;
-    if (args.size() != 3) throw EKvfError("IIF: нужно три аргумента (условие, значение \"да\", значение \"нет\")");
-    value = args[0].Value().AsBool() ? args[1].Value() : args[2].Value();
     return true;
   }
 
@@ -622,6 +615,13 @@ class TMarkMeasurer : public TTextMeasurer {
 };
 
 }  // namespace
+
+bool CallReportFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) {
+  if (AnsiUpperCase(name) != "IIF") return false;
+  if (args.size() != 3) throw EKvfError("IIF: нужно три аргумента (условие, значение \"да\", значение \"нет\")");
+  value = args[0].Value().AsBool() ? args[1].Value() : args[2].Value();
+  return true;
+}
 
 TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, double now) {
   switch (TotalPagesUse(tpl)) {

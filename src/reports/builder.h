@@ -43,6 +43,10 @@ class TReportHost {
   virtual void BeforePrint(const TReportObject&, TPreparedSketch*) {}
 };
 
+// The functions every report text knows whatever its host: IIF(condition,
+// then, else), only the chosen branch evaluated. False for another name.
+bool CallReportFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value);
+
 // Raises EKvfError when a text's expression fails (the message names the
 // band, the object and the expression).
 TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer,

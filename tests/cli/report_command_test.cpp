@@ -47,6 +47,33 @@ TEST_F(KvfReport, EvalReadsTheBindingStandingOnAPosition) {
   EXPECT_EQ(Kvf({"report", "eval", Order(), "x", "--position", "9", "--catalog", Catalog()}).exitCode, 1);
 }
 
+// eval evaluates as the report builder does, and a hostile text ends in a message.
+TEST_F(KvfReport, EvalKnowsTheBuildersFunctionsAndRefusesHostileTexts) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct TCase {
+    const char* what;
+    std::string text;
+    int exitCode;
+    const char* found;  // in the output (exit 0) or the message (exit 1)
+  };
+  const TCase cases[] = {
+      {"IIF", "[IIF(1=1,'да','нет')] [IIF(_order_no = 'ДЕМО-10', 1, 1/0)]", 0, "да 1"},
+      {"deep parentheses", "[" + repeat("(", 12000) + "1" + repeat(")", 12000) + "]", 1, "вложенность глубже 200"},
+      {"a long flat sum", "[1" + repeat("+1", 9999) + "]", 0, "10000"},
+      {"too long", "[1" + repeat("+1", 20000) + "]", 1, "длиннее 32768 символов"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = Kvf({"report", "eval", Order(), c.text, "--catalog", Catalog()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.found), std::string::npos) << r.out << r.err;
+  }
+}
+
 // Each order template of data/reports printed for the demo order: what the
 // customer, the workshop and purchasing read on them.
 TEST_F(KvfReport, TheDemoOrderTemplatesPrintTheirTotalsAndWords) {

@@ -65,6 +65,67 @@ TEST(Expression, HandsFunctionsTheSourceTextOfTheirArguments) {
   EXPECT_EQ(host.sources, (std::vector<std::string>{"Undefined + 1", "'x'", "FFB"}));
 }
 
+TEST(Expression, ArgumentsKeepTheParenthesesTheyWereWrittenWith) {
+  TSashLikeHost host;
+  EXPECT_EQ(EvaluateExpression("SRC((1+2)+3, 4-(5-6), -(7), not (1=1) or (0=1), ((FFB)))", host), TExprValue(5));
+  EXPECT_EQ(host.sources,
+            (std::vector<std::string>{"(1+2)+3", "4-(5-6)", "-(7)", "not (1=1) or (0=1)", "FFB"}));
+}
+
+// Hostile texts (a template, a catalog formula) end in a message, never in a
+// stack overflow: nesting and length are limited, and a long run of one
+// operator is evaluated without a recursion as deep as the run.
+TEST(Expression, NestingAndLengthAreLimitedAndLongRunsEvaluate) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  auto run = [&](const std::string& head, int n, const std::string& middle, const std::string& tail) {
+    return repeat(head, n) + middle + repeat(tail, n);
+  };
+  struct TRefused {
+    std::string what;
+    std::string text;
+    const char* message;
+  };
+  const TRefused refused[] = {
+      {"16 000 parentheses", run("(", 16000, "1", ")"), "вложенность глубже 200 уровней"},
+      {"30 000 signs", repeat("-", 30000) + "1", "вложенность глубже 200 уровней"},
+      {"8 000 nots", repeat("not ", 8000) + "1", "вложенность глубже 200 уровней"},
+      {"6 000 nested calls", run("FFL(", 6000, "1", ")"), "вложенность глубже 200 уровней"},
+      {"30 000 terms (60 KB)", "1" + repeat("+1", 29999), "длиннее 32768 символов"},
+  };
+  TSashLikeHost host;
+  for (const TRefused& c : refused) {
+    SCOPED_TRACE(c.what);
+    try {
+      EvaluateExpression(c.text, host);
+      ADD_FAILURE() << "evaluated";
+    } catch (const EExprSyntaxError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      EXPECT_LT(std::string(e.what()).size(), 400u) << "the text is cut in the message";
+    }
+  }
+  struct TAccepted {
+    std::string what;
+    std::string text;
+    TExprValue value;
+  };
+  const TAccepted accepted[] = {
+      {"16 000 terms", "1" + repeat("+1", 15999), 16000.0},
+      {"10 000 factors and divisions", "1" + repeat("*2/2", 5000), 1.0},
+      {"3 000 ands", "1=1" + repeat(" and 1=1", 3000) + " and 1=0", false},
+      {"3 000 ors", "1=0" + repeat(" or 1=0", 3000) + " or 1=1", true},
+      {"99 parentheses", run("(", 99, "FFB", ")"), 700.0},
+      {"a run inside parentheses", run("(", 50, "1" + repeat("-1", 1000), ")"), -999.0},
+  };
+  for (const TAccepted& c : accepted) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(EvaluateExpression(c.text, host), c.value);
+  }
+}
+
 TEST(Expression, SyntaxErrorsNameThePosition) {
   struct Case { const char* text; int position; };
   for (const Case& c : {Case{"FFB +", 6}, Case{"(FFB", 5}, Case{"FFB ) 2", 5}, Case{"'open", 1},
