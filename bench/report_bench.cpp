@@ -14,6 +14,7 @@
 #include "engine/order.h"
 #include "reports/binding.h"
 #include "reports/builder.h"
+#include "reports/text_layout.h"
 #include "reports/ui/qt_render.h"
 #include "reports/ui/report_run.h"
 
@@ -92,6 +93,22 @@ void BM_BuildMaterialList4000(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_BuildMaterialList4000)->Unit(benchmark::kMillisecond);
+
+// Line breaking of 1 MB of text in a 60 mm box with the Qt measurer: one
+// "word" without a blank, and ordinary words.
+void BM_BreakLines1MB(benchmark::State& state) {
+  App();
+  const kvf::TQtMeasurer m;
+  const kvf::TReportFont font;
+  std::string text;
+  const bool words = state.range(0) == 1;
+  while (text.size() < (1u << 20)) text += words ? "Привод поворотно-откидной 1600 мм, серебро. " : "ПриводGEAR1600";
+  size_t lines = 0;
+  for (auto _ : state) lines = kvf::BreakLines(text, 60, true, font, m).size();
+  state.counters["lines"] = static_cast<double>(lines);
+  state.SetLabel(words ? "words" : "no blanks");
+}
+BENCHMARK(BM_BreakLines1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildAndWritePdf4000(benchmark::State& state) {
   App();

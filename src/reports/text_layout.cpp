@@ -1,5 +1,7 @@
 #include "reports/text_layout.h"
 
+#include <algorithm>
+
 #include "core/cp1251.h"
 
 namespace kvf {
@@ -7,16 +9,39 @@ namespace {
 
 constexpr double kSlack = 1e-9;  // widths equal to the box fit
 
-// The longest prefix of `word` (whole characters, at least one) that fits.
+// The longest prefix of `word` (whole characters, at least one) that fits;
+// word.size() when the whole word does. Prefixes of 1, 2, 4, … characters are
+// tried until one does not fit, then the count between is found by halving:
+// the work is bounded by twice the line, not by the word, however long it is.
 size_t FittingPrefix(std::string_view word, double width, const TReportFont& font, const TTextMeasurer& m) {
-  size_t pos = 0, fits = 0;
-  while (pos < word.size()) {
-    size_t next = pos;
-    NextCodePoint(word, next);
-    if (fits > 0 && m.TextWidth(font, word.substr(0, next)) > width + kSlack) break;
-    fits = pos = next;
+  std::vector<size_t> ends;  // ends[k]: the byte after the first k + 1 characters, as far as walked
+  size_t pos = 0;
+  auto walkTo = [&](size_t count) {
+    while (ends.size() < count && pos < word.size()) {
+      NextCodePoint(word, pos);
+      ends.push_back(pos);
+    }
+    return std::min(count, ends.size());
+  };
+  auto fits = [&](size_t count) { return m.TextWidth(font, word.substr(0, ends[count - 1])) <= width + kSlack; };
+  if (walkTo(1) == 0) return 0;
+  size_t good = 1, bad = 0;  // `good` characters fit (one always does), `bad` do not (0: not found yet)
+  for (size_t n = 2; bad == 0; n *= 2) {
+    const size_t walked = walkTo(n);
+    if (walked <= good) return word.size();  // the word ended and all of it fits
+    if (fits(walked))
+      good = walked;
+    else
+      bad = walked;
   }
-  return fits;
+  while (bad - good > 1) {
+    const size_t mid = good + (bad - good) / 2;
+    if (fits(mid))
+      good = mid;
+    else
+      bad = mid;
+  }
+  return ends[good - 1];
 }
 
 void BreakParagraph(std::string_view para, double width, const TReportFont& font, const TTextMeasurer& m,
@@ -48,8 +73,7 @@ void BreakParagraph(std::string_view para, double width, const TReportFont& font
       line.clear();
     }
     // the word alone on a new line, broken while it is too wide
-    while (m.TextWidth(font, word) > width + kSlack) {
-      const size_t cut = FittingPrefix(word, width, font, m);
+    for (size_t cut = FittingPrefix(word, width, font, m); cut < word.size(); cut = FittingPrefix(word, width, font, m)) {
       lines.emplace_back(word.substr(0, cut));
       word = word.substr(cut);
     }
