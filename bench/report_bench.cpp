@@ -110,6 +110,33 @@ void BM_BreakLines1MB(benchmark::State& state) {
 }
 BENCHMARK(BM_BreakLines1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One band of 200 000 text objects, every tenth a stretching two-line text
+// that pushes down what lies below it.
+void BM_BandOf200000Objects(benchmark::State& state) {
+  App();
+  kvf::TReportTemplate t;
+  kvf::TReportBand band;
+  band.kind = kvf::TBandKind::ReportSummary;
+  band.height = 200;
+  band.stretch = true;
+  for (int i = 0; i < 200000; ++i) {
+    kvf::TReportObject o;
+    o.name = "T" + std::to_string(i);
+    o.text = i % 10 == 0 ? "Привод поворотно-откидной 1600 мм" : "G-1000";
+    o.x = (i % 19) * 10.0;
+    o.y = (i / 1000) * 1.0;
+    o.width = 10;
+    o.height = 1;
+    o.stretch = i % 10 == 0;
+    band.objects.push_back(o);
+  }
+  t.bands = {band};
+  const kvf::TFixedMeasurer m;
+  TLinesHost host;
+  for (auto _ : state) benchmark::DoNotOptimize(kvf::BuildReport(t, host, m).pages.size());
+}
+BENCHMARK(BM_BandOf200000Objects)->Unit(benchmark::kMillisecond);
+
 void BM_BuildAndWritePdf4000(benchmark::State& state) {
   App();
   const kvf::TReportTemplate t = MaterialList();

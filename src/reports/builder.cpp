@@ -423,6 +423,7 @@ class TBuilder : public TExprHost {
           t.lines = BreakLines(Expand(band, o), o.width - 2 * TextPadding(o.frame), o.wordWrap, o.font, m_);
           t.lineHeight = m_.LineHeight(o.font);
           t.font = o.font, t.hAlign = o.hAlign, t.vAlign = o.vAlign, t.frame = o.frame, t.fill = o.fill;
+          if (o.stretch) CutToPage(t, o);
           if (o.stretch) grow[i] = std::max(0.0, t.lineHeight * static_cast<double>(t.lines.size()) - o.height);
           t.height += grow[i];
           t.clip = !o.wordWrap || t.lineHeight * static_cast<double>(t.lines.size()) > t.height + 1e-6;
@@ -454,12 +455,22 @@ class TBuilder : public TExprHost {
       }
       if (o.kind != TObjectKind::Sketch) host_.BeforePrint(o, nullptr);
     }
-    // Push down what starts at or below the bottom of a grown object.
+    // Push down what starts at or below the bottom of a grown object: the
+    // grown objects by their bottoms, their growths added up, each object
+    // shifted by the sum of those ending above it (a band of 200 000 objects
+    // is laid out in n log n, not n²).
+    std::vector<std::pair<double, double>> grown;  // (bottom, growth)
+    for (size_t j = 0; j < band.objects.size(); ++j)
+      if (grow[j] > 0) grown.emplace_back(band.objects[j].y + band.objects[j].height, grow[j]);
+    std::sort(grown.begin(), grown.end());
+    std::vector<double> growthUpTo(grown.size() + 1, 0);  // growthUpTo[k]: the first k grown objects
+    for (size_t k = 0; k < grown.size(); ++k) growthUpTo[k + 1] = growthUpTo[k] + grown[k].second;
     double bottom = band.height;
     for (size_t i = 0; i < band.objects.size(); ++i) {
-      double shift = 0;
-      for (size_t j = 0; j < band.objects.size(); ++j)
-        if (j != i && grow[j] > 0 && top[i] >= band.objects[j].y + band.objects[j].height - 1e-9) shift += grow[j];
+      const auto above = std::upper_bound(grown.begin(), grown.end(), std::make_pair(top[i] + 1e-9, HUGE_VAL));
+      double shift = growthUpTo[static_cast<size_t>(above - grown.begin())];
+      const TReportObject& o = band.objects[i];
+      if (grow[i] > 0 && top[i] >= o.y + o.height - 1e-9) shift -= grow[i];  // never by its own growth
       Shift(laid.items[i], 0, shift);
       std::visit([&](const auto& item) { bottom = std::max(bottom, item.y + item.height); }, laid.items[i]);
     }
@@ -468,6 +479,23 @@ class TBuilder : public TExprHost {
       if (band.objects[i].stretchToBand)
         std::visit([&](auto& item) { item.height = std::max(item.height, laid.height - item.y); }, laid.items[i]);
     return laid;
+  }
+
+  // A stretching text taller than the body of a page keeps the lines that
+  // fill it, the last one ending in "…": a text of any length prints on one page.
+  void CutToPage(TPreparedText& t, const TReportObject& o) {
+    const double room = PageLimit() - t_.page.marginTop - o.y;
+    if (t.lineHeight <= 0 || t.lineHeight * static_cast<double>(t.lines.size()) <= room + 1e-6) return;
+    const size_t keep = std::max<size_t>(1, static_cast<size_t>(std::floor((room + 1e-6) / t.lineHeight)));
+    if (t.lines.size() <= keep) return;
+    t.lines.resize(keep);
+    std::string& last = t.lines.back();
+    const double width = o.width - 2 * TextPadding(o.frame);
+    while (!last.empty() && m_.TextWidth(o.font, last + "…") > width + 1e-9) {
+      do last.pop_back();
+      while (!last.empty() && (static_cast<unsigned char>(last.back()) & 0xC0) == 0x80);  // a whole character
+    }
+    last += "…";
   }
 
   double PageLimit() const {

@@ -167,6 +167,26 @@ TEST(ReportBuilder, StretchingTextPushesWhatIsBelowAndGrowsItsBand) {
   EXPECT_DOUBLE_EQ(std::get<TPreparedText>(items[3]).y, 10 + 17) << "the band grew to its lowest object";
 }
 
+TEST(ReportBuilder, AStretchingTextLongerThanAPageIsCutWithAnEllipsis) {
+  TReportTemplate t = Page();  // 80 mm to print in: 20 lines of 4 mm
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "abcdefghij";  // 200 000 characters, 10 a line of 20 mm
+  TReportObject memo = Text(text, 0, 4, 20);
+  memo.stretch = true;
+  TReportBand band = Band(TBandKind::ReportSummary, 4, {memo, Text("под текстом", 4)});
+  band.stretch = true;
+  t.bands = {band};
+  TFakeHost host;
+  const TFixedMeasurer m;
+  const TPreparedReport r = BuildReport(t, host, m);
+  ASSERT_EQ(r.pages.size(), 1u);
+  const auto& cut = std::get<TPreparedText>(r.pages[0].items[0]);
+  ASSERT_EQ(cut.lines.size(), 20u);
+  EXPECT_EQ(cut.lines[18], "abcdefghij");
+  EXPECT_EQ(cut.lines.back(), "abcdefghi…") << "the last line ends in an ellipsis and still fits";
+  EXPECT_DOUBLE_EQ(cut.height, 80);
+}
+
 TEST(ReportBuilder, EmptyDataAndBlocksTallerThanAPage) {
   TReportTemplate t = Page();
   TReportBand empty = Band(TBandKind::MasterData, 5, {Text("нет строк")}, "E", "Empty");
