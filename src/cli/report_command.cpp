@@ -61,7 +61,9 @@ struct TBoundDocument {
     std::vector<std::string> warnings;
     TReportTemplate tpl = LoadTemplate(templateFile, &warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
-    WritePdf(BuildBoundReport(binding, order.get(), selection.get(), tpl), out, tpl.title);
+    const TPreparedReport report = BuildBoundReport(binding, order.get(), selection.get(), tpl);
+    for (const std::string& w : report.warnings) std::fprintf(stderr, "%s\n", w.c_str());
+    WritePdf(report, out, tpl.title);
   }
   ~TBoundDocument() {
     binding.ResetBinding();

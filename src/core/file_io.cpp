@@ -107,7 +107,25 @@ std::filesystem::path ResolveSymlinks(const std::filesystem::path& path) {
   throw EKvfError(fmt::format("Слишком много символических ссылок: {}", path.string()));
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
+namespace {
+
+std::string SizeText(uint64_t bytes) {
+  if (bytes % (1024 * 1024) == 0) return fmt::format("{} МБ", bytes / (1024 * 1024));
+  return fmt::format("{} байт", bytes);
+}
+
+}  // namespace
+
+std::optional<std::string> WholeFileProblem(const std::filesystem::path& path, uint64_t maxBytes) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fmt::format("Не удается открыть файл {}: {}", path.string(), SystemReason());
+  if (!S_ISREG(st.st_mode)) return fmt::format("{} не является обычным файлом", path.string());
+  if (static_cast<uint64_t>(st.st_size) > maxBytes)
+    return fmt::format("Файл {} больше {}", path.string(), SizeText(maxBytes));
+  return std::nullopt;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) throw EKvfError(fmt::format("Не удается открыть файл {}: {}", path.string(), SystemReason()));
@@ -115,6 +133,8 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   if (::fstat(fd.get(), &st) != 0)
     throw EKvfError(fmt::format("Ошибка чтения файла {}: {}", path.string(), SystemReason()));
   if (!S_ISREG(st.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path.string()));
+  const auto tooLarge = [&] { return EKvfError(fmt::format("Файл {} больше {}", path.string(), SizeText(maxBytes))); };
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) throw tooLarge();
   std::string bytes;
   if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
@@ -126,6 +146,7 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > maxBytes) throw tooLarge();  // it grew while being read
   }
   return bytes;
 }

@@ -1,15 +1,21 @@
 #pragma once
 // Whole-file reading and atomic replacing. Errors are EKvfError naming the path
 // and the system's reason.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kvf {
 
 // The whole content of a regular file; anything else (a device, a FIFO, a
-// folder) is refused at once without reading.
-std::string ReadWholeFile(const std::filesystem::path& path);
+// folder) is refused at once without reading, and so is a file of more than
+// `maxBytes` ("Файл … больше 16 МБ"), also one that grows past it while read.
+std::string ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes = UINT64_MAX);
+// Why the file cannot be read as a whole: missing, not a regular file (a
+// FIFO would block, a device never end), more than `maxBytes`; nullopt when it can.
+std::optional<std::string> WholeFileProblem(const std::filesystem::path& path, uint64_t maxBytes);
 // Writes a temporary file beside the file, flushes it to disk and renames it over
 // the file: a failure at any point leaves the old file as it was and removes the
 // temporary file. A symbolic link is followed and its target replaced; the

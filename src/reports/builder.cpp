@@ -11,6 +11,7 @@
 #include "core/datetime.h"
 #include "core/cp1251.h"
 #include "core/error.h"
+#include "core/file_io.h"
 #include "core/money.h"
 #include "reports/text_expansion.h"
 
@@ -442,6 +443,14 @@ class TBuilder : public TExprHost {
           TPreparedPicture p;
           p.x = o.x, p.y = o.y, p.width = o.width, p.height = o.height;
           p.name = o.name, p.file = o.text, p.keepAspect = o.keepAspect, p.frame = o.frame;
+          if (!p.file.empty()) {
+            if (const auto problem = WholeFileProblem(p.file, kMaxPictureBytes)) {  // blank, with a warning once
+              const std::string warning = fmt::format("Рисунок {} не напечатан: {}", o.name, *problem);
+              if (std::find(report_.warnings.begin(), report_.warnings.end(), warning) == report_.warnings.end())
+                report_.warnings.push_back(warning);
+              p.file.clear();
+            }
+          }
           laid.items.emplace_back(std::move(p));
           break;
         }

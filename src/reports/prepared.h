@@ -62,6 +62,8 @@ struct TPreparedPage {
 
 struct TPreparedReport {
   std::vector<TPreparedPage> pages;
+  // What printed otherwise than the template says (a picture left blank), for the user.
+  std::vector<std::string> warnings;
 };
 
 }  // namespace kvf

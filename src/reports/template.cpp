@@ -315,9 +315,24 @@ TReportTemplate ParseTemplate(std::string_view xml, const std::string& source, s
     const TReportBand& b = tpl.bands[index++];
     TReader br(child, xml, source, nullptr);
     if (IsDataBand(b.kind) && b.dataset.empty()) br.Fail(fmt::format("у полосы данных {} не указан dataset", b.name));
+    if (IsDataBand(b.kind) && !b.name.empty())
+      for (size_t other = 0; other + 1 < index; ++other)
+        if (IsDataBand(tpl.bands[other].kind) && tpl.bands[other].name == b.name)
+          br.Fail(fmt::format("полоса данных с именем {} уже есть", b.name));
     if (!b.master.empty()) {
       const TReportBand* m = tpl.FindBand(b.master);
       if (!m || !IsDataBand(m->kind) || m == &b) br.Fail(fmt::format("master=\"{}\" — нет такой полосы данных", b.master));
+      // As the designer links them: a detail band under a master band, a
+      // sub-detail band under a detail band, a master band under none (so
+      // that no chain of masters can close into a circle).
+      const TBandKind wanted = b.kind == TBandKind::DetailData      ? TBandKind::MasterData
+                               : b.kind == TBandKind::SubDetailData ? TBandKind::DetailData
+                                                                    : b.kind;
+      if (b.kind == TBandKind::MasterData)
+        br.Fail(fmt::format("у главной полосы данных {} не бывает главной полосы (master=\"{}\")", b.name, b.master));
+      if (IsDataBand(b.kind) && m->kind != wanted)
+        br.Fail(fmt::format("master=\"{}\": главной для полосы {} может быть только полоса {}", b.master, b.name,
+                            wanted == TBandKind::MasterData ? "MasterData" : "DetailData"));
     }
     if ((b.kind == TBandKind::DetailData || b.kind == TBandKind::SubDetailData) && b.master.empty())
       br.Fail(fmt::format("у полосы {} не указана главная полоса (master)", b.name));
@@ -326,11 +341,15 @@ TReportTemplate ParseTemplate(std::string_view xml, const std::string& source, s
 }
 
 TReportTemplate LoadTemplate(const std::filesystem::path& file, std::vector<std::string>* warnings) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw EKvfError(fmt::format("Не найден файл шаблона {}", file.string()));
-  std::ostringstream s;
-  s << in.rdbuf();
-  return ParseTemplate(s.str(), file.string(), warnings);
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) throw EKvfError(fmt::format("Не найден файл шаблона {}", file.string()));
+  std::string text;
+  try {
+    text = ReadWholeFile(file, kMaxTemplateBytes);  // never a FIFO or a device: they would hang or fill the memory
+  } catch (const EKvfError& e) {
+    throw EKvfError(fmt::format("Шаблон не прочитан: {}", e.what()));
+  }
+  return ParseTemplate(text, file.string(), warnings);
 }
 
 std::string TemplateText(const TReportTemplate& tpl) {

@@ -103,6 +103,9 @@ const char* ObjectKindName(TObjectKind kind);
 // `warnings` (when given).
 TReportTemplate ParseTemplate(std::string_view xml, const std::string& source,
                               std::vector<std::string>* warnings = nullptr);
+// Templates are read up to this size; pictures are printed up to kMaxPictureBytes.
+inline constexpr uint64_t kMaxTemplateBytes = 16u << 20;
+inline constexpr uint64_t kMaxPictureBytes = 64u << 20;
 TReportTemplate LoadTemplate(const std::filesystem::path& file, std::vector<std::string>* warnings = nullptr);
 // The file's text: only values other than the defaults are written.
 std::string TemplateText(const TReportTemplate& tpl);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "catalog/database.h"
 #include "catalog/schema.h"
@@ -123,6 +124,40 @@ TEST_F(KvfReport, TheDemoOrderTemplatesPrintTheirTotalsAndWords) {
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_NE(broken.err.find("window.json, строка 1"), std::string::npos) << broken.err;
   EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
+}
+
+// Templates and pictures are read only from regular files of a bounded size:
+// a device, a FIFO or a huge file is refused at once (a template, exit 1) or
+// left blank with a warning (a picture, the report still prints).
+TEST_F(KvfReport, TemplatesAndPicturesAreReadOnlyFromRegularFilesOfBoundedSize) {
+  const fs::path fifo = dir_ / "fifo.xml", huge = dir_ / "huge.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  { std::ofstream(huge) << "<report/>"; }
+  fs::resize_file(huge, (16u << 20) + 1);  // sparse: nothing is written
+  struct TCase {
+    std::string file;
+    const char* message;
+  };
+  for (const TCase& c : {TCase{"/dev/zero", "не является обычным файлом"}, TCase{fifo.string(), "не является обычным файлом"},
+                         TCase{huge.string(), "больше 16 МБ"}}) {
+    SCOPED_TRACE(c.file);
+    const auto r = Kvf({"report", "pdf", Order(), "--template", c.file, "--out", (dir_ / "x.pdf").string(), "--catalog",
+                        Catalog()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.file), std::string::npos) << "names the file: " << r.err;
+  }
+  const fs::path pictureFifo = dir_ / "logo.fifo", tpl = dir_ / "picture.xml";
+  ASSERT_EQ(::mkfifo(pictureFifo.c_str(), 0600), 0);
+  std::ofstream(tpl) << "<report version=\"1\"><band kind=\"ReportTitle\" height=\"20\">"
+                        "<picture name=\"Logo\" x=\"0\" y=\"0\" w=\"20\" h=\"20\">" << pictureFifo.string()
+                     << "</picture><text name=\"T\" x=\"30\" y=\"0\" w=\"50\" h=\"5\">напечатан</text></band></report>";
+  const auto r = Kvf({"report", "pdf", Order(), "--template", tpl.string(), "--out", (dir_ / "p.pdf").string(),
+                      "--catalog", Catalog()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("Рисунок Logo не напечатан"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(pictureFifo.string()), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::exists(dir_ / "p.pdf"));
 }
 
 // The demo templates entered in a configuration's report list with kvf report

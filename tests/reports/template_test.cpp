@@ -153,6 +153,20 @@ TEST(ReportTemplate, AWrongFileNamesItsLine) {
        "строка 2: у полосы L не указана главная полоса"},
       {"<report>\n<band kind=\"DetailData\" name=\"L\" dataset=\"E\" master=\"Nope\"/></report>",
        "строка 2: master=\"Nope\" — нет такой полосы данных"},
+      // Links the designer never makes: a circle of masters, a detail under a detail, one name twice.
+      {"<report><band kind=\"MasterData\" name=\"A\" dataset=\"D\" master=\"B\"/>\n"
+       "<band kind=\"MasterData\" name=\"B\" dataset=\"E\" master=\"A\"/></report>",
+       "строка 1: у главной полосы данных A не бывает главной полосы (master=\"B\")"},
+      {"<report><band kind=\"MasterData\" name=\"M\" dataset=\"D\"/>\n"
+       "<band kind=\"DetailData\" name=\"L1\" dataset=\"E\" master=\"M\"/>\n"
+       "<band kind=\"DetailData\" name=\"L2\" dataset=\"F\" master=\"L1\"/></report>",
+       "строка 3: master=\"L1\": главной для полосы L2 может быть только полоса MasterData"},
+      {"<report><band kind=\"MasterData\" name=\"M\" dataset=\"D\"/>\n"
+       "<band kind=\"SubDetailData\" name=\"S\" dataset=\"E\" master=\"M\"/></report>",
+       "строка 2: master=\"M\": главной для полосы S может быть только полоса DetailData"},
+      {"<report><band kind=\"MasterData\" name=\"M\" dataset=\"D\"/>\n"
+       "<band kind=\"MasterData\" name=\"M\" dataset=\"E\"/></report>",
+       "t.xml, строка 2: полоса данных с именем M уже есть"},
       {"<report>\n<page left=\"150\" right=\"60\"/></report>", "строка 2: поля страницы не оставляют места"},
       {"<report>\n<style/></report>", "строка 2: неизвестный элемент <style>"},
   };

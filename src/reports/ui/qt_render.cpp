@@ -13,6 +13,7 @@
 
 #include "core/cp1251.h"
 #include "core/error.h"
+#include "core/file_io.h"
 #include "sizing/ui/qt_canvas.h"
 
 namespace kvf {
@@ -158,7 +159,7 @@ void PaintShape(QPainter& p, const TPreparedShape& s, double k) {
 void PaintPicture(QPainter& p, const TPreparedPicture& pic, double k) {
   const QRectF box(pic.x * k, pic.y * k, pic.width * k, pic.height * k);
   QImage image;
-  if (!pic.file.empty()) image.load(Q(pic.file));
+  if (!pic.file.empty() && !WholeFileProblem(pic.file, kMaxPictureBytes)) image.load(Q(pic.file));  // never a FIFO
   if (!image.isNull()) {
     QRectF target = box;
     if (pic.keepAspect) {

@@ -199,6 +199,11 @@ void TReportListDlg::Run(const std::string& path, int copies) {
     TWaitGuard wait;
     report = BuildBoundReport(binding_, order_, selection_, tpl);
   }
+  if (!report.warnings.empty()) {
+    std::string text;
+    for (const std::string& w : report.warnings) text += (text.empty() ? "" : "\r\n") + w;
+    ShowWarning(text);
+  }
   const std::string title = tpl.title.empty() ? std::filesystem::path(path).stem().string() : tpl.title;
   if (copies == 0) {
     TReportPreviewDlg preview(report, title, printers_->currentText() == PdfFileEntry() ? std::string() : printers_->currentText().toStdString(), this);
