@@ -4,6 +4,7 @@
 
 #include "catalog/database.h"
 #include "catalog/schema.h"
+#include "core/cp1251.h"
 #include "core/error.h"
 
 namespace kvf {
@@ -75,6 +76,32 @@ std::vector<std::string> CheckCatalog(const std::filesystem::path& catalogDir) {
   if (!std::filesystem::exists(file)) throw EKvfError(fmt::format("Каталог фурнитуры не найден: {}", file.string()));
   TDatabase db(file, false, true);
   std::vector<std::string> problems;
+  // The file itself first: a damaged page makes every other answer unreliable.
+  try {
+    auto check = db.Prepare("PRAGMA quick_check(20)");
+    while (check.Step()) {
+      const std::string row = ValueAsString(check.Column(0));
+      if (row != "ok") problems.push_back(fmt::format("{}: файл поврежден: {}", file.string(), row));
+    }
+  } catch (const EKvfError& e) {
+    problems.push_back(e.what());
+  }
+  if (!problems.empty()) return problems;
+  // Every table and field the program reads, as the tables are opened.
+  for (const TTableDef& def : AllTableDefs()) {
+    if (def.alias != "KMDB_Catalog") continue;
+    if (!db.TableExists(def.sqlName)) {
+      problems.push_back(fmt::format("{}: таблицы нет в каталоге", def.fileName));
+      continue;
+    }
+    const std::vector<std::string> columns = db.TableColumns(def.sqlName);
+    for (const TFieldDef& f : def.declared) {
+      bool found = false;
+      for (const std::string& c : columns) found = found || SameTextI(c, f.name);
+      if (!found) problems.push_back(fmt::format("{}: нет поля {}", def.fileName, f.name));
+    }
+  }
+  if (!problems.empty()) return problems;  // the references below read those tables and fields
   auto fileOf = [](const char* sqlName) { return TableDef(sqlName).fileName; };
   for (const char* table : {"Catalog", "FrnComp", "FrnItem"}) {  // a catalog without these calculates nothing
     if (!db.TableExists(table)) {

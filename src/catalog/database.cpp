@@ -1,8 +1,12 @@
 #include "catalog/database.h"
 
 #include <fmt/format.h>
+#include <optional>
 #include <sqlite3.h>
 
+#include <filesystem>
+
+#include "catalog/schema.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/file_io.h"
@@ -10,13 +14,50 @@
 namespace kvf {
 namespace {
 
-// SQLite's reason, in the words of the system where a system call failed.
+// SQLite's English for a mistake in a statement, in Russian where the case is
+// common ("no such table: main.OrderLst" -> "нет таблицы OrderLst"); the
+// English follows in brackets otherwise.
+std::string StatementMistake(const std::string& english) {
+  auto after = [&](const char* prefix) -> std::optional<std::string> {
+    const std::string p = prefix;
+    if (english.rfind(p, 0) != 0) return std::nullopt;
+    std::string rest = english.substr(p.size());
+    if (rest.rfind("main.", 0) == 0) rest = rest.substr(5);
+    return rest;
+  };
+  if (const auto table = after("no such table: ")) return fmt::format("нет таблицы {}", *table);
+  if (const auto column = after("no such column: ")) return fmt::format("нет поля {}", *column);
+  if (const auto rest = after("table ")) {
+    const size_t named = rest->find(" has no column named ");
+    if (named != std::string::npos)
+      return fmt::format("в таблице {} нет поля {}", rest->substr(0, named), rest->substr(named + 21));
+  }
+  return fmt::format("ошибка в запросе к базе данных ({})", english);
+}
+
+// The database by what it is for and its file: "Реестр заказов (/srv/Registry/kvfregistry.sqlite)".
+std::string DatabaseNamed(sqlite3* db, bool& feminine) {
+  const char* f = sqlite3_db_filename(db, "main");
+  const std::string file = f ? f : "";
+  const std::string name = std::filesystem::path(file).filename().string();
+  const char* what = name == DatabaseFileOfAlias("KMDB_Catalog")    ? "Каталог фурнитуры"
+                     : name == DatabaseFileOfAlias("KMDB_Registry") ? "Реестр заказов"
+                     : name == DatabaseFileOfAlias("KMDB_Report")   ? "Список отчетов"
+                                                                    : nullptr;
+  feminine = what == nullptr;
+  if (file.empty()) return "База данных";
+  return fmt::format("{} ({})", what ? what : "База данных", file);
+}
+
+// SQLite's reason in Russian, in the words of the system where a system call
+// failed; SQLite's own English only in brackets after it.
 std::string Reason(sqlite3* db) {
   if (!db) return "нет соединения";
   const int code = sqlite3_extended_errcode(db) & 0xff;
   const int sys = sqlite3_system_errno(db);
   if (sys != 0 && (code == SQLITE_IOERR || code == SQLITE_FULL || code == SQLITE_CANTOPEN || code == SQLITE_READONLY))
     return SystemErrorText(sys);
+  const std::string english = sqlite3_errmsg(db);
   switch (code) {
     case SQLITE_IOERR:
       switch (sqlite3_extended_errcode(db)) {
@@ -27,12 +68,26 @@ std::string Reason(sqlite3* db) {
       }
     case SQLITE_FULL: return "нет места на диске";
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return "файл базы данных поврежден";
+    case SQLITE_NOTADB: {  // named: which of the program's databases must be restored
+      bool feminine = false;
+      const std::string named = DatabaseNamed(db, feminine);
+      return fmt::format("{} {}{}", named, feminine ? "повреждена" : "поврежден",
+                         code == SQLITE_NOTADB ? " (файл не является базой данных SQLite)" : "");
+    }
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return "база данных занята другой программой";
     case SQLITE_READONLY: return "база данных доступна только для чтения";
     case SQLITE_CANTOPEN: return "файл базы данных не открывается";
-    default: return sqlite3_errmsg(db);
+    case SQLITE_ERROR: return StatementMistake(english);
+    case SQLITE_CONSTRAINT: return fmt::format("нарушено ограничение базы данных ({})", english);
+    case SQLITE_NOMEM: return "недостаточно памяти";
+    case SQLITE_INTERRUPT: return "операция прервана";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "нет доступа к базе данных";
+    case SQLITE_TOOBIG: return "слишком большое значение для базы данных";
+    case SQLITE_RANGE:
+    case SQLITE_MISMATCH: return fmt::format("неверный параметр запроса ({})", english);
+    default: return fmt::format("ошибка базы данных ({})", english);
   }
 }
 
@@ -50,6 +105,8 @@ int CompareNoCase(void*, int n1, const void* s1, int n2, const void* s2) {
 }
 
 }  // namespace
+
+std::string SqliteReason(sqlite3* db) { return Reason(db); }
 
 std::string QuoteIdent(std::string_view name) {
   std::string out = "\"";
@@ -133,7 +190,7 @@ void TDatabase::Exec(std::string_view sql) {
   if (sqlite3_exec(db_, std::string(sql).c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
     const int code = sqlite3_errcode(db_);
     const std::string message =
-        code == SQLITE_ERROR && error ? std::string(error) : Reason(db_);  // an SQL mistake keeps its text
+        code == SQLITE_ERROR && error ? StatementMistake(error) : Reason(db_);  // an SQL mistake keeps its text
     sqlite3_free(error);
     throw EKvfError(message);
   }

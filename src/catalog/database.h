@@ -104,5 +104,8 @@ class TDatabase {
 
 // Double-quotes an identifier for SQL.
 std::string QuoteIdent(std::string_view name);
+// The reason of the connection's last failure in Russian (SQLite's English,
+// where it adds anything, in brackets).
+std::string SqliteReason(sqlite3* db);
 
 }  // namespace kvf

@@ -78,7 +78,7 @@ void TQuery::Open(const TAliasResolver& aliases) {
   }
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db->Handle(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-    const std::string message = sqlite3_errmsg(db->Handle());
+    const std::string message = SqliteReason(db->Handle());
     sqlite3_finalize(stmt);
     throw EKvfError(message);
   }

@@ -38,7 +38,14 @@ void TTable::SetDatabase(TDatabase* db) {
 
 void TTable::Open() {
   if (Active()) return;
-  if (!db_) throw EKvfError(fmt::format("База данных {} не подключена", def_.alias));
+  if (!db_) {  // named by what it is for, never by its alias
+    const std::string& a = def_.alias;
+    const char* what = SameTextI(a, "KMDB_Catalog")    ? "Каталог фурнитуры не подключен"
+                       : SameTextI(a, "KMDB_Registry") ? "Реестр заказов не подключен"
+                       : SameTextI(a, "KMDB_Report")   ? "Список отчетов не подключен"
+                                                       : "База данных не подключена";
+    throw EKvfError(fmt::format("{} (таблица {})", what, def_.fileName));
+  }
   if (!db_->TableExists(def_.sqlName))
     throw EKvfError(fmt::format("Таблица {} не найдена в {}", def_.fileName, db_->File().string()));
   const std::vector<std::string> columns = db_->TableColumns(def_.sqlName);

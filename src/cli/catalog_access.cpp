@@ -42,7 +42,11 @@ TOpenedCatalog OpenCatalog(const TArgs& args) {
   const TkvfConfig& config = opened.config;
   opened.dm = std::make_unique<TDM>();
   opened.dm->ConnectDatabase("KMDB_Catalog", config.CatalogDir);
-  if (opened.dm->OpenTables() == 0) throw EKvfError(fmt::format("Каталог {} не открыт", config.CatalogDir));
+  // Every table or none: a command on a catalog missing a table or a field would answer wrongly.
+  const int tables = static_cast<int>(opened.dm->CatalogTables().size());
+  if (opened.dm->OpenTables() < tables)
+    throw EKvfError(fmt::format("Каталог {} открыт не полностью (kvf catalog check {} называет ошибки)", config.CatalogDir,
+                                config.CatalogDir));
   SetDM(opened.dm.get());
   std::error_code ec;
   if (std::filesystem::exists(config.IniFileName, ec)) {

@@ -1,5 +1,7 @@
 // kvf export: the distributors' request files of an order or a selection, as
 // the export dialogs write them, with the remembered fields counting up.
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
@@ -146,8 +148,7 @@ int RunExport(const std::vector<std::string>& argv) {
     if (!d) throw TUsageError("--date: дата в виде дд.мм.гггг");
     p.date = *d;
   }
-  if (p.firmId.find_first_of("\\/:*?\"<>|") != std::string::npos)
-    throw EKvfError(fmt::format("Шифр фирмы \"{}\" не может быть частью имени файла", p.firmId));
+  if (const auto problem = FirmIdProblem(p.firmId)) throw EKvfError(*problem);
   p.fileName = args.Value("out").value_or(ExportFileName(format, Config().ExportDir, p.firmId, p.orderNo));
   Console().ConfirmAnswer = args.Flag("force");  // the existing-file question
   SaveExportParams(format, store, p);
@@ -157,8 +158,14 @@ int RunExport(const std::vector<std::string>& argv) {
   std::printf("%s\n", p.fileName.c_str());
   const bool upload = format == TExportFormat::XML && !args.Flag("no-upload") && (args.Flag("upload") || setup.ftpUpload);
   if (!upload) return 0;
-  const TFtpTarget target{setup.ftpHost, setup.ftpPort, setup.ftpUserName, setup.ftpPassword, setup.ftpDir, {}};
-  return UploadExport(target, p.fileName) ? 0 : 1;
+  // Ctrl+C stops the upload; what was sent of N~ is removed from the server.
+  static std::atomic<bool> interrupted{false};
+  std::signal(SIGINT, [](int) { interrupted = true; });
+  TFtpTarget target = FtpTargetOf(setup);
+  target.cancelled = [] { return interrupted.load(); };
+  const bool uploaded = UploadExport(target, p.fileName);
+  std::signal(SIGINT, SIG_DFL);
+  return uploaded ? 0 : 1;
 }
 
 }  // namespace kvf::cli

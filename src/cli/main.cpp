@@ -18,11 +18,24 @@ TConsoleUserInterface& Console() {
 }
 }  // namespace kvf::cli
 
+namespace {
+
+int Run(const std::vector<std::string>& args);
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   kvf::SetUserInterface(&kvf::cli::Console());
   kvf::IgnoreFileSizeSignal();
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const int code = Run(std::vector<std::string>(argv + 1, argv + argc));
+  // A command that printed an error has failed, even where it went on past it.
+  return code == 0 && kvf::cli::Console().ErrorsShown > 0 ? 1 : code;
+}
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
   try {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") return kvf::cli::RunHelp({});
     const std::vector<std::string> rest(args.begin() + 1, args.end());
@@ -62,3 +75,5 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <chrono>
 #include <fmt/format.h>
 #include <mutex>
 #include <random>
@@ -151,10 +152,29 @@ std::string ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes) 
   return bytes;
 }
 
+void RemoveStaleTemporaries(const std::filesystem::path& file, std::chrono::seconds age) {
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  const std::string prefix = "." + file.filename().string() + ".";
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // ".NAME.<16 hex digits>.tmp", as the write below names them
+    if (name.size() != prefix.size() + 16 + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    std::error_code statError;
+    const auto written = std::filesystem::last_write_time(it->path(), statError);
+    if (!statError && now - written > age && it->is_regular_file(statError)) std::filesystem::remove(it->path(), statError);
+  }
+}
+
 void WriteFileAtomic(const std::filesystem::path& requested, std::string_view bytes) {
   IgnoreFileSizeSignal();
   const std::filesystem::path path = ResolveSymlinks(requested);
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  // What a write stopped midway (a killed program, a power cut) left of this file's temporaries.
+  RemoveStaleTemporaries(path, std::chrono::hours(1));
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path.string()));

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and atomic replacing. Errors are EKvfError naming the path
 // and the system's reason.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,7 +23,11 @@ std::optional<std::string> WholeFileProblem(const std::filesystem::path& path, u
 // replacement keeps the mode (and the owner where allowed) of the file it
 // replaces. A file with other hard links is rewritten in place once the
 // temporary copy is complete, so that every name sees the new content.
+// Before it writes, temporaries of the same file older than an hour (left by
+// a write that was stopped midway) are removed.
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// Removes ".NAME.XXXXXXXXXXXXXXXX.tmp" beside `file` older than `age`.
+void RemoveStaleTemporaries(const std::filesystem::path& file, std::chrono::seconds age);
 // An exclusive lock on a file's read-modify-write among programs: a hidden
 // lock file ".NAME.lock" beside it is locked with flock (the file itself is
 // replaced by every atomic write, so it cannot carry the lock). Waits for

@@ -93,6 +93,7 @@ std::string ConsoleText(const std::string& text) {
 }
 
 void TConsoleUserInterface::ShowMessage(TMessageKind kind, const std::string& text) {
+  if (kind == TMessageKind::Error) ++ErrorsShown;
   const char* prefix = kind == TMessageKind::Error ? "Ошибка: "
                        : kind == TMessageKind::Warning ? "Внимание: " : "";
   std::fprintf(stderr, "%s%s\n", prefix, ConsoleText(text).c_str());

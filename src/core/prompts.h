@@ -72,6 +72,7 @@ class TWaitGuard {
 class TConsoleUserInterface : public TUserInterface {
  public:
   std::optional<bool> ConfirmAnswer;
+  int ErrorsShown = 0;  // a command that showed one has failed, whatever it returns
   void ShowMessage(TMessageKind kind, const std::string& text) override;
   bool AskConfirm(const std::string& text, bool byDefault) override;
   bool AskOkAbort(const std::string& text, bool byDefault) override;

@@ -107,6 +107,8 @@ void TkvfSetup::LoadIni(const TIniFile& ini) {
   ftpPassword = HexDecode(str("FTP", "ftpPassword"));
   ftpDir = str("FTP", "ftpDir");
   ftpUpload = ini.ReadBool("FTP", "ftpUpload", false);
+  ftpCAFile = str("FTP", "ftpCAFile");
+  ftpTimeout = ini.ReadInteger("FTP", "ftpTimeout", 120);
 }
 
 void TkvfSetup::LoadStore(const TConfigStore& store) {
@@ -203,6 +205,8 @@ void TkvfSetup::Save(const TkvfConfig& config, TConfigStore& store) const {
   ini.WriteString("FTP", "ftpPassword", HexEncode(ftpPassword));
   ini.WriteString("FTP", "ftpDir", ftpDir);
   ini.WriteBool("FTP", "ftpUpload", ftpUpload);
+  ini.WriteString("FTP", "ftpCAFile", ftpCAFile);
+  ini.WriteInteger("FTP", "ftpTimeout", ftpTimeout);
   ini.Save();
 }
 

@@ -43,6 +43,8 @@ class TkvfSetup {
   int ftpPort = 21;
   std::string ftpUserName, ftpPassword, ftpDir;
   bool ftpUpload = false;
+  std::string ftpCAFile;  // a certificate authority the firm trusts for ftps:// (PEM); empty: the system's
+  int ftpTimeout = 120;   // an upload that has not finished in this many seconds is given up
 
   // config store
   int MainWinState = 0, OrderWinState = 0, DesignWinState = 0;

@@ -2,7 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <string_view>
+
 #include "core/config_store.h"
+#include "core/cp1251.h"
 #include "core/configuration.h"
 #include "core/error.h"
 #include "core/prompts.h"
@@ -26,6 +29,20 @@ const char* ExportFormatName(TExportFormat format) {
     case TExportFormat::XML: return "XML";
   }
   return "";
+}
+
+std::optional<std::string> FirmIdProblem(const std::string& firmId) {
+  for (const char c : firmId) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f)
+      return fmt::format("Шифр фирмы содержит непечатаемый символ (код {}): он не может быть частью имени файла", int{u});
+    if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+      return fmt::format("Шифр фирмы \"{}\" не может быть частью имени файла (символ {})", firmId, c);
+  }
+  const size_t length = Utf8Length(firmId);
+  if (length > static_cast<size_t>(kFirmIdMaxLength))
+    return fmt::format("Шифр фирмы: не более {} символов (введено {})", kFirmIdMaxLength, length);
+  return std::nullopt;
 }
 
 std::string ExportFileName(TExportFormat format, const std::string& exportDir, const std::string& firmId, int orderNo) {

@@ -2,6 +2,7 @@
 // The remembered fields of the three export dialogs (firm code and name, the
 // request number that counts up, the date, the file name) under their keys of
 // the config store, and the export file's name made from them.
+#include <optional>
 #include <string>
 
 #include "core/datetime.h"
@@ -36,6 +37,14 @@ TExportParams LoadExportParams(TExportFormat format, const TConfigStore& store, 
                                const std::string& documentNo, const std::string& exportDir, TDateTime now);
 // Remembers the fields (a store failure is shown).
 void SaveExportParams(TExportFormat format, TConfigStore& store, const TExportParams& params);
+// The longest firm code (it becomes part of the export file's name).
+inline constexpr int kFirmIdMaxLength = 20;
+// What makes a firm code unfit for the file name it becomes part of: a
+// character a file name cannot hold ("\\/:*?\"<>|" or a control character
+// such as a line break), or more than kFirmIdMaxLength characters; nullopt
+// for a good one.
+std::optional<std::string> FirmIdProblem(const std::string& firmId);
+
 // ExportDir + "/Z" + firm code + the number with at least four digits + ".txt" or ".xml".
 std::string ExportFileName(TExportFormat format, const std::string& exportDir, const std::string& firmId, int orderNo);
 

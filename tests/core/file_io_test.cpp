@@ -92,6 +92,31 @@ TEST(FileIo, ReadingRefusesWhatIsNotARegularFileAtOnce) {
   EXPECT_THROW(ReadWholeFile(dir / "missing"), EKvfError);
   EXPECT_THROW(WriteFileAtomic(dir / "fifo", "x"), EKvfError);  // never replaced by a regular file
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  // A size limit: a larger file is refused before it is read.
+  WriteFileAtomic(dir / "big", std::string(2000, 'x'));
+  EXPECT_EQ(ReadWholeFile(dir / "big", 2000).size(), 2000u);
+  try {
+    ReadWholeFile(dir / "big", 1999);
+    ADD_FAILURE() << "read";
+  } catch (const EKvfError& e) {
+    EXPECT_NE(std::string(e.what()).find("больше 1999 байт"), std::string::npos) << e.what();
+  }
+}
+
+TEST(FileIo, ASaveRemovesItsFilesStaleTemporariesOnly) {
+  test::TTempDir dir;
+  const fs::path order = dir / "A-1.kfo370";
+  const fs::path stale = dir / ".A-1.kfo370.0123456789abcdef.tmp", fresh = dir / ".A-1.kfo370.fedcba9876543210.tmp",
+                 other = dir / ".B-2.kfo370.0123456789abcdef.tmp", user = dir / ".A-1.kfo370.notes.tmp";
+  for (const fs::path& p : {stale, fresh, other, user}) WriteFileAtomic(p, "половина заказа");
+  const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const fs::path& p : {stale, other, user}) fs::last_write_time(p, twoHoursAgo);
+  WriteFileAtomic(order, "заказ");
+  EXPECT_FALSE(fs::exists(stale)) << "left by a save stopped midway more than an hour ago";
+  EXPECT_TRUE(fs::exists(fresh)) << "another program may be writing it now";
+  EXPECT_TRUE(fs::exists(other)) << "another file's";
+  EXPECT_TRUE(fs::exists(user)) << "not a name a save makes";
+  EXPECT_EQ(ReadWholeFile(order), "заказ");
 }
 
 }  // namespace

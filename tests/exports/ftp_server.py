@@ -6,8 +6,9 @@
 # MODE is "plain"; "drop", which cuts the control and data connections after
 # the first 64 KiB of an upload; or "tls", explicit TLS (AUTH TLS required)
 # with a self-signed certificate for 127.0.0.1 that it writes to PORTFILE.pem
-# before the port file, for the client to trust.
-import sys, threading, os
+# before the port file, for the client to trust; or "slow", which answers every
+# command after the login 2 seconds late.
+import sys, threading, os, time
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, DTPHandler
 from pyftpdlib.servers import FTPServer
@@ -66,6 +67,14 @@ if mode == "tls":
     handler.certfile = port_file + ".pem"
     handler.tls_control_required = True
     handler.tls_data_required = True
+elif mode == "slow":
+    class SlowHandler(FTPHandler):
+        def pre_process_command(self, line, cmd, arg):
+            if self.authenticated:
+                time.sleep(2)
+            FTPHandler.pre_process_command(self, line, cmd, arg)
+
+    handler = SlowHandler
 else:
     handler = FTPHandler
     if mode == "drop":

@@ -178,5 +178,33 @@ TEST(ExportParams, RememberedFieldsCountTheRequestUp) {
   EXPECT_EQ(ExportFileName(TExportFormat::Vorne, "/e", "AB", 1), "/e/ZAB0001.txt");
 }
 
+// A firm code becomes part of a file name: checked where it is typed.
+TEST(ExportParams, FirmCodesAreCheckedForTheFileNameTheyBecomePartOf) {
+  struct TCase {
+    std::string firmId;
+    const char* problem;  // nullptr: accepted
+  };
+  const TCase cases[] = {
+      {"0042", nullptr},
+      {"ОКНА-1", nullptr},
+      {std::string(20, '7'), nullptr},
+      {"", nullptr},
+      {std::string(300, '7'), "Шифр фирмы: не более 20 символов (введено 300)"},
+      {"00\r\n42", "непечатаемый символ (код 13)"},
+      {"A/B", "не может быть частью имени файла (символ /)"},
+      {"A:B", "символ :"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.firmId);
+    const auto problem = FirmIdProblem(c.firmId);
+    if (!c.problem) {
+      EXPECT_FALSE(problem) << *problem;
+    } else {
+      ASSERT_TRUE(problem);
+      EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvf

@@ -1,6 +1,8 @@
 // Uploads against a real FTP server started on 127.0.0.1 by the test.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -92,6 +94,7 @@ TEST_F(UploadTest, FailuresKeepTheLocalFileAndLeaveNoFileUnderTheName) {
   struct TCase {
     const char* name;
     TFtpTarget target;
+    const char* message;  // Russian, the library's words after it in brackets
   };
   TFtpTarget badLogin = Target();
   badLogin.password = "wrong";
@@ -99,10 +102,13 @@ TEST_F(UploadTest, FailuresKeepTheLocalFileAndLeaveNoFileUnderTheName) {
   noFolder.dir = "missing";
   TFtpTarget badPort = Target();
   badPort.port = 70000;
-  const TCase cases[] = {{"refused login", badLogin}, {"missing remote folder", noFolder}, {"port out of range", badPort}};
+  const TCase cases[] = {{"refused login", badLogin, "сервер отказал во входе: неверное имя пользователя или пароль ("},
+                         {"missing remote folder", noFolder, "на сервере нет папки \"missing\" или нет доступа к ней ("},
+                         {"port out of range", badPort, "Порт 70000 вне диапазона"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NE(UploadFile(c.target, local_), "");
+    const std::string error = UploadFile(c.target, local_);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml"));
     EXPECT_FALSE(fs::exists(home_ / "missing"));
     EXPECT_TRUE(fs::exists(local_));
@@ -138,6 +144,28 @@ TEST(UploadTimeouts, AServerThatNeverAnswersIsGivenUp) {
   ::close(listener);
 }
 
+// However slowly a server answers, the whole upload is bounded, and a user
+// may stop it; neither leaves a file on the server.
+TEST_F(UploadTest, TheWholeUploadIsBoundedAndCanBeCancelled) {
+  std::atomic<bool> cancel{false};
+  TFtpTarget cancelled = Target();
+  cancelled.progress = [&cancel](int64_t sent, int64_t) {
+    if (sent > 0) cancel = true;  // the user presses "Отмена" once the file is on its way
+  };
+  cancelled.cancelled = [&cancel] { return cancel.load(); };
+  EXPECT_EQ(UploadFile(cancelled, local_), "отправка отменена");
+  EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml"));
+  EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml~")) << "what was sent is removed";
+
+  Start("slow");  // 2 s a reply after the login
+  TFtpTarget slow = Target();
+  slow.totalSeconds = 3;
+  const std::string error = UploadFile(slow, local_);
+  EXPECT_NE(error.find("сервер не ответил вовремя"), std::string::npos) << error;
+  EXPECT_NE(error.find("на всю отправку 3 с"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml"));
+}
+
 TEST_F(UploadTest, AnFtpsHostUploadsOverExplicitTls) {
   Start("tls");
   TFtpTarget t = Target();
@@ -153,7 +181,8 @@ TEST_F(UploadTest, AnFtpsHostUploadsOverExplicitTls) {
   EXPECT_NE(UploadFile(Target(), local_), "");
   TFtpTarget untrusted = t;
   untrusted.caFile.clear();
-  EXPECT_NE(UploadFile(untrusted, local_), "");
+  const std::string refused = UploadFile(untrusted, local_);
+  EXPECT_NE(refused.find("сертификат сервера не заслуживает доверия"), std::string::npos) << refused;
   EXPECT_FALSE(fs::exists(home_ / "in" / "Z00420007.xml"));
 }
 

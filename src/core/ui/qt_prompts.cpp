@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <vector>
 
 namespace kvf {
 namespace {
@@ -15,6 +16,28 @@ QString BoxText(const std::string& text) { return QString::fromStdString(Console
 
 QWidget* Owner() { return QApplication::activeWindow(); }
 
+// A splash screen stays above every window: while a box is shown it steps
+// aside, so that a start-up message can be read, and comes back afterwards.
+class TSplashAside {
+ public:
+  TSplashAside() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowType() == Qt::SplashScreen) {
+        w->hide();
+        hidden_.push_back(w);
+      }
+  }
+  ~TSplashAside() {
+    for (QWidget* w : hidden_)
+      if (QApplication::topLevelWidgets().contains(w)) w->show();
+  }
+  TSplashAside(const TSplashAside&) = delete;
+  TSplashAside& operator=(const TSplashAside&) = delete;
+
+ private:
+  std::vector<QWidget*> hidden_;
+};
+
 struct TButton {
   const char* caption;
   QMessageBox::ButtonRole role;
@@ -23,6 +46,7 @@ struct TButton {
 // A modal box with the given buttons; the index of the button pressed, -1 when closed otherwise.
 int Ask(QMessageBox::Icon icon, const QString& caption, const QString& text, std::initializer_list<TButton> buttons,
         int defaultButton, bool beep) {
+  const TSplashAside aside;
   QMessageBox box(icon, caption, text, QMessageBox::NoButton, Owner());
   std::vector<QAbstractButton*> added;
   for (const TButton& b : buttons) added.push_back(box.addButton(QString::fromUtf8(b.caption), b.role));
@@ -57,6 +81,7 @@ bool TQtUserInterface::AskOkAbort(const std::string& text, bool byDefault) {
 
 int TQtUserInterface::AskTwoButtons(const std::string& text, const std::string& button1, const std::string& button2,
                                     const std::string& caption, int byDefault) {
+  const TSplashAside aside;
   QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), BoxText(text), QMessageBox::NoButton,
                   Owner());
   QPushButton* first = box.addButton(QString::fromStdString(button1), QMessageBox::AcceptRole);

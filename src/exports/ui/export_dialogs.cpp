@@ -4,10 +4,15 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QApplication>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <atomic>
+#include <chrono>
 #include <fmt/format.h>
+#include <thread>
 
 #include "core/config_store.h"
 #include "core/configuration.h"
@@ -22,6 +27,44 @@
 #include "exports/xml_export.h"
 
 namespace kvf {
+
+std::string UploadWithProgress(const TFtpTarget& target, const std::string& localFile, QWidget* parent) {
+  // The upload runs beside the window, which repaints and can be cancelled:
+  // the library asks about cancelling at least once a second.
+  std::atomic<bool> cancel{false}, done{false};
+  std::atomic<int64_t> sent{0}, total{0};
+  TFtpTarget t = target;
+  t.cancelled = [&cancel] { return cancel.load(); };
+  t.progress = [&sent, &total](int64_t s, int64_t n) {
+    sent = s;
+    total = n;
+  };
+  std::string failure;
+  std::thread worker([&] {
+    failure = UploadFile(t, localFile);
+    done = true;
+  });
+  QProgressDialog progress(QString::fromUtf8("Отправка заявки на сервер FTP..."), QString::fromUtf8("Отмена"), 0, 100,
+                           parent);
+  progress.setObjectName("UploadProgress");
+  progress.setWindowTitle(QString::fromUtf8("Отправка"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(300);
+  progress.setAutoReset(false);
+  progress.setAutoClose(false);
+  while (!done) {
+    QApplication::processEvents(QEventLoop::AllEvents, 30);
+    if (progress.wasCanceled() && !cancel) {
+      cancel = true;
+      progress.setLabelText(QString::fromUtf8("Отмена отправки..."));
+    }
+    const int64_t n = total;
+    progress.setValue(n > 0 ? static_cast<int>(std::min<int64_t>(100, sent * 100 / n)) : 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  worker.join();
+  return failure;
+}
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -45,6 +88,7 @@ TKMExpDlg::TKMExpDlg(TExportFormat format, TExportParams& params, const std::str
     return e;
   };
   QLineEdit* firmId = text("FirmIDEdit", params.firmId);
+  firmId->setMaxLength(kFirmIdMaxLength);
   form->addRow(Q("Шифр фирмы"), firmId);
   form->addRow(Q("Наименование фирмы"), text("FirmNameEdit", params.firmName));
   number_ = new QSpinBox(this);
@@ -90,8 +134,9 @@ void TKMExpDlg::UpdateFileName() {
 
 void TKMExpDlg::accept() {
   params_.firmId = Edit("FirmIDEdit")->text().toStdString();
-  if (params_.firmId.find_first_of("\\/:*?\"<>|") != std::string::npos) {
-    ShowError(fmt::format("Шифр фирмы \"{}\" не может быть частью имени файла", params_.firmId));
+  if (const auto problem = FirmIdProblem(params_.firmId)) {
+    ShowError(*problem);
+    Edit("FirmIDEdit")->setFocus();
     return;
   }
   params_.firmName = Edit("FirmNameEdit")->text().toStdString();
@@ -125,6 +170,16 @@ TFTPSetupDlg::TFTPSetupDlg(TkvfSetup& setup, QWidget* parent) : QDialog(parent),
   password->setEchoMode(QLineEdit::Password);
   form->addRow(Q("Пароль"), password);
   form->addRow(Q("Удаленный каталог"), text("ftpDirEdit", setup.ftpDir));
+  QLineEdit* ca = text("CAFileEdit", setup.ftpCAFile);
+  ca->setPlaceholderText(Q("сертификаты системы"));
+  ca->setToolTip(Q("Файл PEM центра сертификации, которому фирма доверяет для ftps://"));
+  form->addRow(Q("Сертификат ЦС (ftps)"), ca);
+  auto* timeout = new QSpinBox(this);
+  timeout->setObjectName("TimeoutEdit");
+  timeout->setRange(10, 3600);
+  timeout->setSuffix(Q(" с"));
+  timeout->setValue(setup.ftpTimeout);
+  form->addRow(Q("Предельное время отправки"), timeout);
   upload_ = new QCheckBox(Q("Загружать файл экспорта на FTP"), this);
   upload_->setObjectName("UploadFTPCheck");
   upload_->setChecked(setup.ftpUpload);
@@ -143,6 +198,8 @@ void TFTPSetupDlg::accept() {
   setup_.ftpPassword = Edit("PasswordEdit")->text().toStdString();
   setup_.ftpDir = Edit("ftpDirEdit")->text().toStdString();
   setup_.ftpUpload = upload_->isChecked();
+  setup_.ftpCAFile = Edit("CAFileEdit")->text().trimmed().toStdString();
+  setup_.ftpTimeout = findChild<QSpinBox*>(QLatin1String("TimeoutEdit"))->value();
   QDialog::accept();
 }
 
@@ -177,7 +234,8 @@ bool RunExport(TExportFormat format, const std::string& documentNo, bool hasIncl
   const bool written = WriteXmlExport(params, lines);
   if (written) RecordExportFile(format, documentNo, params);
   if (written && params.upload)
-    UploadExport({setup.ftpHost, setup.ftpPort, setup.ftpUserName, setup.ftpPassword, setup.ftpDir, {}}, params.fileName);
+    UploadExport(FtpTargetOf(setup), params.fileName,
+                 [parent](const TFtpTarget& target, const std::string& file) { return UploadWithProgress(target, file, parent); });
   if (written && AskTwoButtons("Откыть файл экспорта для просмотра?", "Открыть", "Не открывать", "Вопрос") == 1)
     QProcess::startDetached("xdg-open", {Q(params.fileName)});
   return true;

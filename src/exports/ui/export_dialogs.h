@@ -7,6 +7,7 @@
 
 #include "engine/mat_list.h"
 #include "exports/export_params.h"
+#include "exports/upload.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -50,6 +51,10 @@ class TFTPSetupDlg : public QDialog {
 // the question, the incompleteness question, the dialog, the file, the upload
 // and the viewing question. `collect` fills the material lines (false: it
 // showed why it could not); true when the dialog was confirmed.
+// The export file sent to the server beside the window: a progress window
+// with "Отмена" (a cancelled upload removes what it sent); "" on success, else the error.
+std::string UploadWithProgress(const TFtpTarget& target, const std::string& localFile, QWidget* parent);
+
 bool RunExport(TExportFormat format, const std::string& documentNo, bool hasIncluded, bool complete,
                bool isSelection, const std::function<bool(TkvfMatList&)>& collect, QWidget* parent);
 

@@ -139,6 +139,27 @@ TEST_F(QtPromptsTest, TheWaitCursorHasOneSlotAndBoxesShowTheDefaultCursor) {
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// A start-up message is never hidden under the splash screen: the splash
+// steps aside while the box is shown and comes back afterwards.
+TEST_F(QtPromptsTest, ASplashScreenStepsAsideWhileABoxIsShown) {
+  QWidget splash(nullptr, Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+  splash.show();
+  bool hiddenWhileShown = false;
+  auto* timer = new QTimer;
+  QObject::connect(timer, &QTimer::timeout, [timer, &splash, &hiddenWhileShown] {
+    if (!QApplication::activeModalWidget()) return;
+    timer->stop();
+    timer->deleteLater();
+    hiddenWhileShown = !splash.isVisible();
+  });
+  timer->start(1);  // looks before Answer's timer presses OK
+  TSeen seen;
+  Answer(seen, "OK", "over-splash");
+  ShowError("Реестр заказов (/srv/Registry/kvfregistry.sqlite) поврежден");
+  EXPECT_TRUE(hiddenWhileShown);
+  EXPECT_TRUE(splash.isVisible()) << "and back once the box is answered";
+}
+
 TEST_F(QtPromptsTest, TheInputBoxGivesTheTextOrNothing) {
   TSeen seen;
   Answer(seen, QString::fromUtf8("А-17"), "input");
