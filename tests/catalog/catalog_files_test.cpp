@@ -300,6 +300,8 @@ TEST(CatalogBuild, ABuildOverTheFileSizeLimitFailsAndLeavesNothing) {
   EXPECT_EQ(test::WriteUnderFileSizeLimit(4096, [&] { BuildCatalogFromCsv(kMini, out.path()); }, &message),
             test::TLimitedWrite::Refused);
   EXPECT_EQ(message.rfind("Не удается записать " + (out / "kvfcatalog.sqlite").string(), 0), 0u) << message;
+  EXPECT_NE(message.find("превышен допустимый размер файла"), std::string::npos) << "the reason, not a damaged file: " << message;
+  EXPECT_EQ(message.find("поврежден"), std::string::npos) << message;
   EXPECT_EQ(ReadWholeFile(out / "kvfcatalog.sqlite"), "the old catalog");
   EXPECT_EQ(Entries(out.path()), 1u);
 }
