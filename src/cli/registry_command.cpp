@@ -85,11 +85,7 @@ int Migrate(const TArgs& args) {
   for (const TRegistryEntry& e : rows) {
     const auto [it, fresh] = seen.emplace(NumberKey(e.no), e.no);
     if (!fresh) problems.push_back(fmt::format("номера {} и {} различаются только регистром букв", it->second, e.no));
-    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &e.no},
-                                        {"Customer", &e.customer}, {"Object", &e.object}, {"Address", &e.address},
-                                        {"Phone", &e.phone}, {"OrderFile", &e.orderFile}, {"Note", &e.note}})
-      if (const auto problem = RegistryLengthProblem(column, *value))
-        problems.push_back(fmt::format("заказ № {}: {}", e.no, *problem));
+    if (const auto problem = RegistryLengthProblem(e)) problems.push_back(fmt::format("заказ № {}: {}", e.no, *problem));
   }
   if (!problems.empty()) {
     std::string text;

@@ -465,6 +465,8 @@ TExpression::TExpression(TExpression&&) noexcept = default;
 TExpression& TExpression::operator=(TExpression&&) noexcept = default;
 TExpression::~TExpression() = default;
 
+std::string ExpressionExcerpt(std::string_view text) { return Shown(text); }
+
 TExprValue EvaluateExpression(std::string_view text, TExprHost& host) {
   return TExpression::Parse(text).Evaluate(host);
 }

@@ -94,4 +94,7 @@ class TExpression {
 
 TExprValue EvaluateExpression(std::string_view text, TExprHost& host);
 
+// An expression as a message shows it: at most 80 characters, a longer one cut with "…".
+std::string ExpressionExcerpt(std::string_view text);
+
 }  // namespace kvf

@@ -1,5 +1,6 @@
 #include "core/file_io.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -152,17 +154,25 @@ std::string ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes) 
   return bytes;
 }
 
-void RemoveStaleTemporaries(const std::filesystem::path& file, std::chrono::seconds age) {
-  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-  const std::string prefix = "." + file.filename().string() + ".";
+namespace {
+
+// ".NAME.<16 hex digits>.tmp": a temporary of WriteFileAtomic.
+bool IsSaveTemporary(const std::string& name) {
+  if (name.size() < 1 + 1 + 1 + 16 + 4 || name[0] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+  const size_t dot = name.size() - 4 - 16 - 1;
+  if (name[dot] != '.') return false;
+  for (size_t i = dot + 1; i < dot + 17; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age) {
   const auto now = std::filesystem::file_time_type::clock::now();
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    // ".NAME.<16 hex digits>.tmp", as the write below names them
-    if (name.size() != prefix.size() + 16 + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
-        name.compare(name.size() - 4, 4, ".tmp") != 0)
-      continue;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!IsSaveTemporary(it->path().filename().string())) continue;
     std::error_code statError;
     const auto written = std::filesystem::last_write_time(it->path(), statError);
     if (!statError && now - written > age && it->is_regular_file(statError)) std::filesystem::remove(it->path(), statError);
@@ -173,8 +183,16 @@ void WriteFileAtomic(const std::filesystem::path& requested, std::string_view by
   IgnoreFileSizeSignal();
   const std::filesystem::path path = ResolveSymlinks(requested);
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  // What a write stopped midway (a killed program, a power cut) left of this file's temporaries.
-  RemoveStaleTemporaries(path, std::chrono::hours(1));
+  // What writes stopped midway (a killed program, a power cut) left in the
+  // folder: looked for once a run per folder, the folder being read whole.
+  static std::mutex cleanedMutex;
+  static std::set<std::string> cleaned;
+  bool firstInFolder = false;
+  {
+    std::lock_guard lock(cleanedMutex);
+    firstInFolder = cleaned.insert(std::filesystem::absolute(dir).lexically_normal().string()).second;
+  }
+  if (firstInFolder) RemoveStaleTemporaries(dir, std::chrono::hours(1));
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path.string()));

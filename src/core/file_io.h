@@ -23,11 +23,12 @@ std::optional<std::string> WholeFileProblem(const std::filesystem::path& path, u
 // replacement keeps the mode (and the owner where allowed) of the file it
 // replaces. A file with other hard links is rewritten in place once the
 // temporary copy is complete, so that every name sees the new content.
-// Before it writes, temporaries of the same file older than an hour (left by
-// a write that was stopped midway) are removed.
+// The first write into a folder in a run removes the folder's temporaries of
+// such writes older than an hour (left by writes stopped midway).
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
-// Removes ".NAME.XXXXXXXXXXXXXXXX.tmp" beside `file` older than `age`.
-void RemoveStaleTemporaries(const std::filesystem::path& file, std::chrono::seconds age);
+// Removes the temporaries of WriteFileAtomic (".NAME.XXXXXXXXXXXXXXXX.tmp") in
+// `folder` older than `age`.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age);
 // An exclusive lock on a file's read-modify-write among programs: a hidden
 // lock file ".NAME.lock" beside it is locked with flock (the file itself is
 // replaced by every atomic write, so it cannot carry the lock). Waits for

@@ -163,14 +163,7 @@ class TPostgresRegistryStore : public TRegistryStore {
   void Put(const std::string& key, const TRegistryEntry& e) override {
     RequireWrite();
     if (e.no.empty()) throw EKvfError(Describe() + ": заказ не имеет номера");
-    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &e.no},
-                                        {"Customer", &e.customer},
-                                        {"Object", &e.object},
-                                        {"Address", &e.address},
-                                        {"Phone", &e.phone},
-                                        {"OrderFile", &e.orderFile},
-                                        {"Note", &e.note}})
-      if (const auto problem = RegistryLengthProblem(column, *value)) throw EKvfError(Describe() + ": " + *problem);
+    if (const auto problem = RegistryLengthProblem(e)) throw EKvfError(Describe() + ": " + *problem);
     LockNumbers({key, e.no});
     const auto [keyRow, keyNo] = key.empty() ? std::pair<int64_t, std::string>{-1, ""} : RowOf(key);
     const int64_t numberRow = RowOf(e.no).first;

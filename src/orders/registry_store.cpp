@@ -101,14 +101,7 @@ class TSqliteRegistryStore : public TRegistryStore {
   void Put(const std::string& key, const TRegistryEntry& e) override {
     RequireWrite();
     if (e.no.empty()) throw EKvfError(Describe() + ": заказ не имеет номера");
-    for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &e.no},
-                                        {"Customer", &e.customer},
-                                        {"Object", &e.object},
-                                        {"Address", &e.address},
-                                        {"Phone", &e.phone},
-                                        {"OrderFile", &e.orderFile},
-                                        {"Note", &e.note}})
-      if (const auto problem = RegistryLengthProblem(column, *value)) throw EKvfError(Describe() + ": " + *problem);
+    if (const auto problem = RegistryLengthProblem(e)) throw EKvfError(Describe() + ": " + *problem);
     Named([&] {
       const int64_t keyRow = key.empty() ? -1 : RowOf(key);
       const int64_t numberRow = RowOf(e.no);
@@ -449,6 +442,18 @@ std::optional<std::string> RegistryLengthProblem(const std::string& column, cons
   for (const TColumnName& c : kCaptions)
     if (column == c.column) caption = c.caption;
   return fmt::format("{}: не более {} символов (введено {})", caption, limit, length);
+}
+
+std::optional<std::string> RegistryLengthProblem(const TRegistryEntry& e) {
+  for (const auto& [column, value] : {std::pair<const char*, const std::string*>{"No", &e.no},
+                                      {"Customer", &e.customer},
+                                      {"Object", &e.object},
+                                      {"Address", &e.address},
+                                      {"Phone", &e.phone},
+                                      {"OrderFile", &e.orderFile},
+                                      {"Note", &e.note}})
+    if (auto problem = RegistryLengthProblem(column, *value)) return problem;
+  return std::nullopt;
 }
 
 std::optional<std::string> RegistryLengthProblem(const TkvfOrder& order) {

@@ -156,6 +156,8 @@ TRegistryStore& CurrentRegistry();
 // Address 80, Phone 40 characters): the first value of the order that is too
 // long, as "Заказчик: не более 40 символов (введено 52)"; nullopt when all fit.
 std::optional<std::string> RegistryLengthProblem(const TkvfOrder& order);
+// The same for a row: the first of its text values that is too long.
+std::optional<std::string> RegistryLengthProblem(const TRegistryEntry& entry);
 // The same for one field by its registry column name ("Customer").
 std::optional<std::string> RegistryLengthProblem(const std::string& column, const std::string& value);
 // The limit of a text column of the registry (characters).

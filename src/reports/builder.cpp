@@ -156,7 +156,7 @@ class TBuilder : public TExprHost {
     try {
       return Parsed(expr).Evaluate(*this).AsString();
     } catch (const EKvfError& e) {
-      throw EKvfError(fmt::format("Полоса {}: условие группы {}: {}", BandTitle(header), header.condition, e.what()));
+      throw EKvfError(fmt::format("Полоса {}: условие группы {}: {}", BandTitle(header), ExpressionExcerpt(header.condition), e.what()));
     }
   }
 
@@ -317,7 +317,7 @@ class TBuilder : public TExprHost {
         if (value.IsString() && value.AsString().empty()) continue;  // an empty field adds nothing
         v = value.AsNumber();
       } catch (const EKvfError& e) {
-        throw EKvfError(fmt::format("Полоса {}: {}({}): {}", BandTitle(band), a.function, a.expression, e.what()));
+        throw EKvfError(fmt::format("Полоса {}: {}({}): {}", BandTitle(band), a.function, ExpressionExcerpt(a.expression), e.what()));
       }
       a.sum += TMoney::FromDouble(v);
       a.min = a.count == 0 ? v : std::min(a.min, v);
@@ -351,7 +351,7 @@ class TBuilder : public TExprHost {
     try {
       return Parsed(expr).Evaluate(*this).AsBool();
     } catch (const EKvfError& e) {
-      throw EKvfError(fmt::format("Полоса {}: условие печати {}: {}", BandTitle(band), band.visibleIf, e.what()));
+      throw EKvfError(fmt::format("Полоса {}: условие печати {}: {}", BandTitle(band), ExpressionExcerpt(band.visibleIf), e.what()));
     }
   }
 
@@ -387,7 +387,7 @@ class TBuilder : public TExprHost {
           value = Parsed(piece.text).Evaluate(*this);
         out += FormatReportValue(value, piece.format);
       } catch (const EKvfError& e) {
-        throw EKvfError(fmt::format("Полоса {}, объект {}: [{}]: {}", BandTitle(band), o.name, piece.text, e.what()));
+        throw EKvfError(fmt::format("Полоса {}, объект {}: [{}]: {}", BandTitle(band), o.name, ExpressionExcerpt(piece.text), e.what()));
       }
     }
     return out;

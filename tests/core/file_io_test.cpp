@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/error.h"
 #include "core/file_io.h"
@@ -103,18 +104,18 @@ TEST(FileIo, ReadingRefusesWhatIsNotARegularFileAtOnce) {
   }
 }
 
-TEST(FileIo, ASaveRemovesItsFilesStaleTemporariesOnly) {
+TEST(FileIo, TheFirstSaveIntoAFolderRemovesStaleTemporariesOnly) {
   test::TTempDir dir;
   const fs::path order = dir / "A-1.kfo370";
   const fs::path stale = dir / ".A-1.kfo370.0123456789abcdef.tmp", fresh = dir / ".A-1.kfo370.fedcba9876543210.tmp",
-                 other = dir / ".B-2.kfo370.0123456789abcdef.tmp", user = dir / ".A-1.kfo370.notes.tmp";
-  for (const fs::path& p : {stale, fresh, other, user}) WriteFileAtomic(p, "половина заказа");
+                 other = dir / ".Korvane.lon.0123456789abcdef.tmp", user = dir / ".A-1.kfo370.notes.tmp";
+  for (const fs::path& p : {stale, fresh, other, user}) std::ofstream(p) << "половина";
   const auto twoHoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
   for (const fs::path& p : {stale, other, user}) fs::last_write_time(p, twoHoursAgo);
   WriteFileAtomic(order, "заказ");
   EXPECT_FALSE(fs::exists(stale)) << "left by a save stopped midway more than an hour ago";
+  EXPECT_FALSE(fs::exists(other)) << "another file's, just as stale";
   EXPECT_TRUE(fs::exists(fresh)) << "another program may be writing it now";
-  EXPECT_TRUE(fs::exists(other)) << "another file's";
   EXPECT_TRUE(fs::exists(user)) << "not a name a save makes";
   EXPECT_EQ(ReadWholeFile(order), "заказ");
 }

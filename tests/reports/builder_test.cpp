@@ -303,6 +303,19 @@ TEST(ReportBuilder, AFailingExpressionNamesItsBandAndObject) {
   } catch (const EKvfError& e) {
     EXPECT_NE(std::string(e.what()).find("Полоса Summary, объект TotalMemo: [Nope + 1]:"), std::string::npos) << e.what();
   }
+  // A hostile expression of 40 000 characters: named, its text cut in the message.
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep = "(" + deep;
+  t.bands[0].objects[0].text = "[" + deep + "1" + std::string(10000, ')') + "]";
+  try {
+    BuildReport(t, host, m);
+    ADD_FAILURE();
+  } catch (const EKvfError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("Полоса Summary, объект TotalMemo: [((("), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("вложенность глубже 200 уровней"), std::string::npos) << text.substr(0, 300);
+    EXPECT_LT(text.size(), 600u);
+  }
 }
 
 }  // namespace
