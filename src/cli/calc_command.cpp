@@ -111,31 +111,20 @@ TOutlineParams ReadOutline(const TJson& j, const std::string& where, int& dornTy
   o.Take("dornType", dornType);
   o.Finish();
   const int f = params.Figure;
-  if (f < 0 || f > 7) BadOutline(where, fmt::format("figure {} вне 0..7", f));
-  if (params.B <= 0 || params.H <= 0) BadOutline(where, "B и H должны быть больше нуля");
-  constexpr int kMaxSize = 100000;  // mm: the outline is kept in tenths of a millimetre in 32 bits
-  for (const double v : {double(params.B), double(params.H), double(params.X), double(params.Y), double(radius)})
-    if (std::fabs(v) > kMaxSize) BadOutline(where, fmt::format("B, H, X, Y и R не больше {} мм", kMaxSize));
-  if (radius != 0 && f != 7) BadOutline(where, fmt::format("R задается только для арки (figure 7), а не для figure {}", f));
-  if (radius < 0) BadOutline(where, "R не может быть меньше нуля");
+  // What the dialog fills in, it fills in; what it never lets through, the request may not give either.
   if (f == 1 || f == 2) {
     if (!hasX) params.X = params.B / 2;
     if (!hasY) params.Y = params.B - params.X;
-    if (params.X <= 0 || params.Y <= 0) BadOutline(where, "X и Y (ширины створок) должны быть больше нуля");
-    if (params.X + params.Y != params.B)
-      BadOutline(where, fmt::format("X + Y ({} + {}) должно быть равно B ({})", params.X, params.Y, params.B));
   } else {
     if (hasY && params.Y != 0) BadOutline(where, fmt::format("Y задается только для figure 1 и 2, а не для figure {}", f));
-    if (f == 3 || f == 4) {
-      if (!hasX) params.X = params.H / 2;
-      if (params.X <= 0 || params.X > params.H) BadOutline(where, "X (высота низкой стороны) должна быть от 1 до H");
-    } else if (f == 7) {
-      if (params.X < 0 || params.X > params.H) BadOutline(where, "X (высота подъема арки) должна быть от 0 до H");
-    } else if (hasX && params.X != 0) {
+    if ((f == 3 || f == 4) && !hasX) params.X = params.H / 2;
+    if (f != 3 && f != 4 && f != 7 && hasX && params.X != 0)
       BadOutline(where, fmt::format("X задается только для figure 1, 2, 3, 4 и 7, а не для figure {}", f));
-    }
   }
+  if (radius != 0 && f != 7 && f >= 0 && f <= 7)
+    BadOutline(where, fmt::format("R задается только для арки (figure 7), а не для figure {}", f));
   params.R1 = params.R2 = radius;
+  if (const auto problem = OutlineProblem(params)) BadOutline(where, *problem);
   return params;
 }
 

@@ -59,6 +59,7 @@ TOpenedCatalog OpenCatalog(const TArgs& args) {
     setup.PriceGrpNo = ini.ReadInteger("Tax", "PriceGrpNo", setup.PriceGrpNo);
     setup.TotalNDS = ini.ReadBool("Tax", "TotalNDS", setup.TotalNDS);
     setup.ShowIncludingNDS = ini.ReadBool("Tax", "ShowIncludingNDS", setup.ShowIncludingNDS);
+    setup.ProfWidthFromPosition = ini.ReadBool("Engine", "ProfWidthFromPosition", setup.ProfWidthFromPosition);
   }
   return opened;
 }

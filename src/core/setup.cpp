@@ -109,12 +109,13 @@ void TkvfSetup::LoadIni(const TIniFile& ini) {
   ftpUpload = ini.ReadBool("FTP", "ftpUpload", false);
   ftpCAFile = str("FTP", "ftpCAFile");
   ftpTimeout = ini.ReadInteger("FTP", "ftpTimeout", 120);
+  ProfWidthFromPosition = ini.ReadBool("Engine", "ProfWidthFromPosition", false);
 }
 
 void TkvfSetup::LoadStore(const TConfigStore& store) {
   auto integer = [&](const char* name, int def) { return store.ReadInt32(kRegRoot, name).value_or(def); };
   auto boolean = [&](const char* name, bool def) { return store.ReadBool(kRegRoot, name).value_or(def); };
-  MainWinState = integer("TechnologMainWinState", 0);
+  MainWinState = integer("TechnologMainWinState", 2);  // the first start is maximized
   OrderWinState = integer("TechnologOrderWinState", 0);
   DesignWinState = integer("TechnologDesignWinState", 0);
   DesignFormW = integer("TechnologDesignFormW", 640);
@@ -207,6 +208,7 @@ void TkvfSetup::Save(const TkvfConfig& config, TConfigStore& store) const {
   ini.WriteBool("FTP", "ftpUpload", ftpUpload);
   ini.WriteString("FTP", "ftpCAFile", ftpCAFile);
   ini.WriteInteger("FTP", "ftpTimeout", ftpTimeout);
+  ini.WriteBool("Engine", "ProfWidthFromPosition", ProfWidthFromPosition);
   ini.Save();
 }
 

@@ -47,7 +47,12 @@ class TkvfSetup {
   int ftpTimeout = 120;   // an upload that has not finished in this many seconds is given up
 
   // config store
-  int MainWinState = 0, OrderWinState = 0, DesignWinState = 0;
+  // The main window's state: 0 normal, 1 minimized, 2 maximized (the first start).
+  int MainWinState = 2, OrderWinState = 0, DesignWinState = 0;
+  // [Engine] ProfWidthFromPosition: complect elements compare the position's
+  // profile width with ProfWidthMin/ProfWidthMax (100 when it has none); off,
+  // the constant 100 of catalogs made for it.
+  bool ProfWidthFromPosition = false;
   int DesignFormW = 640, DesignFormH = 480;
   bool AlertIfNotFull = true, AutoReg = true, AutoOpenReg = true, MoveToRecycled = true,
        AutoLoadCurrency = true;

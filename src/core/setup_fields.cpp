@@ -73,6 +73,7 @@ const std::vector<TSettingField> kFields = {
     KVF_BOOL("FTP", "ftpUpload", s.ftpUpload),
     KVF_TEXT("FTP", "ftpCAFile", s.ftpCAFile),
     KVF_INT("FTP", "ftpTimeout", 10, 3600, s.ftpTimeout),
+    KVF_BOOL("Engine", "ProfWidthFromPosition", s.ProfWidthFromPosition),
     KVF_INT("Registry", "TechnologMainWinState", 0, 2, s.MainWinState),
     KVF_INT("Registry", "TechnologOrderWinState", 0, 2, s.OrderWinState),
     KVF_INT("Registry", "TechnologDesignWinState", 0, 2, s.DesignWinState),

@@ -107,6 +107,9 @@ bool CalcComplement(TkvfFurnComp* comp) {
   ctx.order = ctx.position ? ctx.position->FOrder : nullptr;
   if (ctx.position && ctx.position->FSashLayout != 2) ctx.neighbour = ctx.sash->GetPartner();
   ctx.params.ProfWidth = ctx.position ? ctx.position->FProfWidth : 0;
+  // The width complect elements are picked for: the position's, where the catalog asks for it.
+  if (Setup().ProfWidthFromPosition)
+    ctx.profWidth = ctx.position && ctx.position->FProfWidth > 0 ? ctx.position->FProfWidth : 100;
   ctx.params.ProfThickness = ctx.position ? ctx.position->FProfThickness : 0;
   if (ctx.position) {
     GetFalzParams(ctx.position->FFalzType, ctx.params.FalzLuft, ctx.params.FalzSize, ctx.params.FalzPos, false);

@@ -303,6 +303,25 @@ TkvfConstruction::TkvfConstruction(TkvfOrder* order)
 
 TkvfConstruction::~TkvfConstruction() = default;
 
+std::optional<std::string> OutlineProblem(const TOutlineParams& p) {
+  const int f = p.Figure;
+  if (f < 0 || f > 7) return fmt::format("figure {} вне 0..7", f);
+  if (p.B <= 0 || p.H <= 0) return "B и H должны быть больше нуля";
+  constexpr int kMaxSize = 100000;  // mm: the outline is kept in tenths of a millimetre in 32 bits
+  for (const double v : {double(p.B), double(p.H), double(p.X), double(p.Y), double(p.R1), double(p.R2)})
+    if (std::fabs(v) > kMaxSize) return fmt::format("B, H, X, Y и R не больше {} мм", kMaxSize);
+  if (p.R1 < 0 || p.R2 < 0) return "R не может быть меньше нуля";
+  if (f == 1 || f == 2) {
+    if (p.X <= 0 || p.Y <= 0) return "X и Y (ширины створок) должны быть больше нуля";
+    if (p.X + p.Y != p.B) return fmt::format("X + Y ({} + {}) должно быть равно B ({})", p.X, p.Y, p.B);
+  } else if (f == 3 || f == 4) {
+    if (p.X <= 0 || p.X > p.H) return "X (высота низкой стороны) должна быть от 1 до H";
+  } else if (f == 7) {
+    if (p.X < 0 || p.X > p.H) return "X (высота подъема арки) должна быть от 0 до H";
+  }
+  return std::nullopt;
+}
+
 void TkvfConstruction::BuildOutlines(const TOutlineParams& p, int32_t dornType) {
   auto tenths = [](int v) { return CascadeRound(static_cast<long double>(v) * 10); };
   TOutlineParams t;

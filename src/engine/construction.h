@@ -4,6 +4,7 @@
 // tenths of a millimetre, origin at the top-left of the position's size box.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ struct TOutlineParams {
   int X = 0, Y = 0;
   float R1 = 0, R2 = 0;
 };
+
+// What makes a figure's sizes impossible ("X + Y (700 + 350) должно быть
+// равно B (1400)"); nullopt when it can be built. The new-position dialog and
+// kvf calc refuse the same sizes with the same words.
+std::optional<std::string> OutlineProblem(const TOutlineParams& params);
 
 // One sash's part of a fittings choice.
 struct TkvfSashChoice {

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "core/geometry.h"
+#include "core/error.h"
 #include "core/prompts.h"
 #include "core/spec_stream.h"
 #include "engine/order.h"
@@ -66,8 +67,9 @@ void TNewPosition::SetObjectType(int objectType) {
 
 void TNewPosition::SetB(int b) {
   B = b;
-  if (figure_ == 1 || figure_ == 2) {
+  if (figure_ == 1 || figure_ == 2) {  // both sashes follow: the widths always add up to B
     X = B / 2;
+    Y = B - X;
   } else if (figure_ == 7) {
     R = static_cast<float>(B) / 2;
   }
@@ -120,6 +122,7 @@ bool TNewPosition::Apply(TkvfOrder& order, TkvfConstruction& p) {
     params.X = X;
     params.Y = Y;
     params.R1 = params.R2 = R;
+    if (const auto problem = OutlineProblem(params)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
     p.BuildOutlines(params, order.FDornType);
     return true;
   } catch (const std::exception& e) {

@@ -119,6 +119,12 @@ bool TOrderWindow::OpenOrder(const std::string& file) {
 
 void TOrderWindow::WriteLastNumber() { WriteLastOrderNumber(config_.OrdersDir, programDir_, order_->FOrderNo); }
 
+std::string TOrderWindow::Title() const {
+  const TkvfOrder& o = *order_;
+  if (o.FOrderNo.empty()) return fs::path(fileName_).filename().string();
+  return o.FCustomer.empty() ? fmt::format("Заказ № {}", o.FOrderNo) : fmt::format("Заказ № {} — {}", o.FOrderNo, o.FCustomer);
+}
+
 bool TOrderWindow::SaveOrder(const std::string& file) {
   TkvfOrder& o = *order_;
   if (o.FOrderNo.empty()) {

@@ -60,6 +60,9 @@ class TOrderWindow {
 
   TkvfOrder& Order() { return *order_; }
   const std::string& FileName() const { return fileName_; }
+  // The window's title: "Заказ № ДЕМО-10 — ООО «Окна»" (the customer when there
+  // is one), the file's name alone while the order has no number.
+  std::string Title() const;
   bool IsNew() const { return isNew_; }
   bool IsSaved() const { return saved_; }
   const std::string& LastOrderNo() const { return lastOrderNo_; }

@@ -152,6 +152,35 @@ TEST_F(KvfCalc, ArchedAndTrapezoidSashes) {
     EXPECT_NE(std::find(trapLines.begin(), trapLines.end(), expected), trapLines.end()) << expected;
 }
 
+// A catalog may ask that complect elements be picked for the position's own
+// profile width ([Engine] ProfWidthFromPosition=1 in its KVFurniture.ini);
+// without it the constant width of 100 mm stands.
+TEST_F(KvfCalc, TheAstragalSealFollowsTheProfileWidthWhereTheCatalogAsksForIt) {
+  test::TTempDir asking;
+  std::filesystem::copy_file(*catalog_ / "kvfcatalog.sqlite", asking / "kvfcatalog.sqlite");
+  std::ofstream(asking / "KVFurniture.ini") << "[Engine]\r\nProfWidthFromPosition=1\r\n";
+  const json outline = {{"figure", 2}, {"B", 1400}, {"H", 1600}, {"dornType", 201}};
+  const json sash = {{"FComplect", "DK-STULP-L"}, {"FHandle", "HW-STD"}, {"FDornType", 201}, {"FProperties", {"0=21"}}};
+  struct TCase {
+    const test::TTempDir* catalog;
+    int profWidth;
+    const char* seal;
+  };
+  const TCase cases[] = {{catalog_, 70, "KV-SS-90120 x1 1600"}, {&asking, 70, "KV-SS-6089 x1 1600"},
+                         {&asking, 82, "KV-SS-6089 x1 1600"},   {&asking, 100, "KV-SS-90120 x1 1600"},
+                         {&asking, 0, "KV-SS-90120 x1 1600"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.profWidth) + (c.catalog == catalog_ ? " with the constant" : " from the position"));
+    std::ofstream(dir_ / "request.json")
+        << Request(outline, sash, {{"FComplect", "ST-P-R"}, {"FDornType", 201}}, {{"FProfWidth", c.profWidth}}).dump();
+    const auto r = test::RunKvf({"calc", (dir_ / "request.json").string(), "--catalog", c.catalog->str()},
+                                {{"XDG_CONFIG_HOME", dir_.str()}});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto lines = Lines(json::parse(r.out)["Positions"][0]["FFlugel2"]);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.seal), lines.end()) << ::testing::PrintToString(lines);
+  }
+}
+
 TEST_F(KvfCalc, TwoSashAstragalWindowWithTheMainSashLeftOrRight) {
   const json active = {{"FHandle", "HW-STD"}, {"FDornType", 201}, {"FProperties", {"0=21"}}};
   json left = active, right = active;

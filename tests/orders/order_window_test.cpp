@@ -168,6 +168,17 @@ TEST_F(OrderWindowTest, NewPositionDialogCouplesItsSizes) {
   EXPECT_EQ(d.X, 700);
   d.SetB(1000);
   EXPECT_EQ(d.X, 500);
+  EXPECT_EQ(d.Y, 500) << "both sashes follow B: the widths add up to it";
+  // Sizes that do not add up are refused, naming the fields, and build nothing.
+  auto position = order.NewPosition();
+  d.SetY(300);
+  d.X = 600;  // typed without the coupling (as a spin box may leave it)
+  EXPECT_FALSE(d.Apply(order, *position));
+  EXPECT_NE(ui_.boxes.back().text.find("X + Y (600 + 300) должно быть равно B (1000)"), std::string::npos)
+      << ui_.boxes.back().text;
+  d.SetX(600);
+  EXPECT_EQ(d.Y, 400);
+  EXPECT_TRUE(d.Apply(order, *position));
   d.SetFigure(7);
   EXPECT_FLOAT_EQ(d.R, 450);
   EXPECT_TRUE(d.REnabled());
@@ -179,6 +190,15 @@ TEST_F(OrderWindowTest, NewPositionDialogCouplesItsSizes) {
   d.SetR(100);
   d.LeaveR();
   EXPECT_FLOAT_EQ(d.R, 450) << "a radius below half the chord is raised";
+}
+
+TEST_F(OrderWindowTest, TheTitleNamesTheOrderNotItsPath) {
+  const std::string file = fs::path(window_->FileName()).filename().string();
+  EXPECT_EQ(window_->Title(), file) << "no number yet: the file's name, never its folders";
+  Order().FOrderNo = "ДЕМО-10";
+  EXPECT_EQ(window_->Title(), "Заказ № ДЕМО-10");
+  Order().FCustomer = "ООО «Окна»";
+  EXPECT_EQ(window_->Title(), "Заказ № ДЕМО-10 — ООО «Окна»");
 }
 
 TEST_F(OrderWindowTest, SavingChecksTheNumberAndKeepsFilesInTheOrdersFolder) {

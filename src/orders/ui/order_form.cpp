@@ -219,7 +219,7 @@ void TOrderForm::Refresh() {
   filling_ = false;
   const std::vector<std::string> status = logic_->StatusTexts();
   for (int i = 0; i < 4; ++i) status_[i]->setText(Q(status[static_cast<size_t>(i)]));
-  setWindowTitle(Q(logic_->FileName()));
+  setWindowTitle(Q(logic_->Title()));
   ShowSelected();
   frame_.DocumentStateChanged();
 }
@@ -253,7 +253,7 @@ TDocCommandStates TOrderForm::CommandStates() const {
 
 void TOrderForm::Activated() {
   logic_->Activate();
-  setWindowTitle(Q(logic_->FileName()));
+  setWindowTitle(Q(logic_->Title()));
   update();
 }
 
