@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   using namespace kvf;
   QApplication app(argc, argv);
   QApplication::setWindowIcon(ProgramIcon());
+  InstallQtRussianTranslations();  // the standard file and print dialogs speak Russian
   QGuiApplication::setDesktopFileName("korvane");
   TQtUserInterface ui;
   SetUserInterface(&ui);

@@ -8,6 +8,12 @@ class QWidget;
 
 namespace kvf {
 
+// Qt's own Russian texts for its standard dialogs (file, print, colour:
+// "Папка", "Имя файла" instead of "Look in", "File name"), from Qt's
+// translations folder (Debian: qt6-translations-l10n). False when they are
+// not installed; the dialogs then stay in English.
+bool InstallQtRussianTranslations();
+
 class TQtUserInterface : public TUserInterface {
  public:
   void ShowMessage(TMessageKind kind, const std::string& text) override;

@@ -160,6 +160,16 @@ TEST_F(QtPromptsTest, ASplashScreenStepsAsideWhileABoxIsShown) {
   EXPECT_TRUE(splash.isVisible()) << "and back once the box is answered";
 }
 
+// The standard dialogs are Qt's own: their texts come from Qt's Russian
+// translations, which scripts/install-deps installs.
+TEST_F(QtPromptsTest, QtsOwnDialogsSpeakRussian) {
+  ASSERT_TRUE(InstallQtRussianTranslations()) << "qt6-translations-l10n is installed by scripts/install-deps";
+  EXPECT_TRUE(InstallQtRussianTranslations()) << "once is enough";
+  const QString lookIn = QCoreApplication::translate("QFileDialog", "Look in:");
+  EXPECT_NE(lookIn, QString("Look in:"));
+  EXPECT_NE(QCoreApplication::translate("QFileDialog", "File &name:"), QString("File &name:"));
+}
+
 TEST_F(QtPromptsTest, TheInputBoxGivesTheTextOrNothing) {
   TSeen seen;
   Answer(seen, QString::fromUtf8("А-17"), "input");
