@@ -50,7 +50,18 @@ QVariant TTableModel::data(const QModelIndex& index, int role) const {
     return f && !f->IsText() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  return Text(table_.ValueAt(index.row(), FieldAt(index.column())), table_.Def().FindDeclared(FieldAt(index.column())));
+  const std::string& field = FieldAt(index.column());
+  const QString text = Text(table_.ValueAt(index.row(), field), table_.Def().FindDeclared(field));
+  if (role == Qt::DisplayRole) {
+    const auto made = cellText_.find(field);
+    if (made != cellText_.end()) return made->second(index.row(), text);
+  }
+  return text;
+}
+
+void TTableModel::SetCellText(const std::string& field, TCellText make) {
+  cellText_[field] = std::move(make);
+  if (fetched_ > 0) emit dataChanged(index(0, 0), index(fetched_ - 1, columnCount() - 1));
 }
 
 QVariant TTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -9,6 +9,8 @@
 // Editing goes through the table's own Edit/SetValue/Post on editable tables;
 // a refused value is shown with ShowError and leaves the row as it was.
 #include <QAbstractTableModel>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ class TTableModel : public QAbstractTableModel {
   void fetchMore(const QModelIndex& parent) override;
 
   const std::string& FieldAt(int column) const { return fields_[static_cast<size_t>(column)]; }
+  // A column's shown text made from its value's text and the row (the
+  // registry's cost followed by the row's currency); nothing: the text alone.
+  using TCellText = std::function<QString(int row, const QString& text)>;
+  void SetCellText(const std::string& field, TCellText make);
   // Puts the table's cursor on the row (what a click in the grid does).
   void StandOn(int row);
 
@@ -47,6 +53,7 @@ class TTableModel : public QAbstractTableModel {
 
  private:
   void OnTableChange(int kind, int row, const std::string& field);
+  std::map<std::string, TCellText> cellText_;
 
   TTable& table_;
   std::vector<std::string> fields_;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/dm.h"
+#include "catalog/lookups.h"
 #include "catalog/ui/grid_view.h"
 #include "catalog/ui/table_model.h"
 #include "core/configuration.h"
@@ -43,6 +44,16 @@ TOrderListForm::TOrderListForm(TDocumentFrame& frame, const TkvfConfig& config, 
                          {"Object", "Объект", 24}, {"Cost", "Стоимость", 12}},
                         pages_);
   grid_->setObjectName("OrderGrid");
+  // Orders are priced in their own currencies: each cost shows its currency.
+  grid_->Model().SetCellText("Cost", [this](int row, const QString& text) {
+    if (text.isEmpty()) return text;
+    std::string currency;
+    try {
+      currency = GetCurrencyName(static_cast<int>(ValueAsInteger(logic_->Table().ValueAt(row, "Currency"))));
+    } catch (const std::exception&) {  // a currency the catalog does not know shows the bare amount
+    }
+    return currency.empty() ? text : text + " " + Q(currency);
+  });
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->installEventFilter(this);
   grid_->onTitleClick = [this](const std::string& field) {

@@ -19,6 +19,7 @@
 #include "core/setup.h"
 #include "catalog/database.h"
 #include "catalog/dm.h"
+#include "catalog/lookups.h"
 #include "engine/set_furn.h"
 #include "orders/registry_store.h"
 #include "orders/ui/order_form.h"
@@ -213,6 +214,11 @@ TEST_F(OrderFormTest, RegistryWindowListsTheRegisteredOrders) {
   registry.show();
   EXPECT_EQ(registry.Grid().Model().rowCount(), 3);
   EXPECT_EQ(frame_.status[0], "Заказов: 3");
+  // Each cost with its order's currency.
+  const QString cost = registry.Grid().Model().data(registry.Grid().Model().index(0, 4)).toString();
+  const std::string currency = GetCurrencyName(form_->Logic().Order().FCurrencyID);
+  ASSERT_FALSE(currency.empty());
+  EXPECT_TRUE(cost.endsWith(QString::fromStdString(" " + currency))) << cost.toStdString();
   const TDocCommandStates s = registry.CommandStates();
   EXPECT_TRUE(s.openRegistered && s.deleteRegistered && s.archive && s.registrate);
   EXPECT_FALSE(s.save);
