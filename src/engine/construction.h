@@ -82,6 +82,7 @@ struct TkvfSashChoice {
   int32_t FUserHandleHeight = 0;
   int32_t FDornType = 0;
   std::vector<std::string> FProperties, FAddComplects;
+  bool operator==(const TkvfSashChoice&) const = default;
 };
 
 // The fittings dialog's complete choice for a position.
@@ -90,6 +91,7 @@ struct TkvfFittingsChoice {
   int32_t FFalzType = 0, FStulpType = 0, FFlugelType = 0;
   float FProfWidth = 0, FProfThickness = 0;
   TkvfSashChoice sash1, sash2;
+  bool operator==(const TkvfFittingsChoice&) const = default;
 };
 
 struct TOutlineExtents {

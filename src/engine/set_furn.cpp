@@ -108,6 +108,20 @@ TSetFurnController::TSetFurnController(TkvfConstruction* construction, TkvfSetup
     thicknessText = OneDecimal(setup_.DefProfThickness);
   }
   LoadControls();
+  opened_ = ShownChoice();
+  openedPosNo_ = posNo;
+  openedNumber_ = number;
+  openedNoRecalc_ = noRecalc;
+}
+
+TkvfFittingsChoice TSetFurnController::ShownChoice() const {
+  TkvfFittingsChoice c = Choice();
+  (current_ == 0 ? c.sash1 : c.sash2).FProperties = SectionProperties();
+  return c;
+}
+
+bool TSetFurnController::Changed() const {
+  return !(ShownChoice() == opened_) || posNo != openedPosNo_ || number != openedNumber_ || noRecalc != openedNoRecalc_;
 }
 
 TSetFurnController::~TSetFurnController() = default;
@@ -217,13 +231,15 @@ void TSetFurnController::LoadControls() {
   }
 }
 
-void TSetFurnController::StoreControls() {
+std::vector<std::string> TSetFurnController::SectionProperties() const {
   std::vector<std::string> properties;
   for (int s = 0; s < kPropertySections; ++s)
     for (const TPropertyEntry& e : sections_[static_cast<size_t>(s)])
       if (const auto id = PropertyValueId(e.base, e.shown)) properties.push_back(fmt::format("{}={}", s, *id));
-  Set().FProperties = std::move(properties);
+  return properties;
 }
+
+void TSetFurnController::StoreControls() { Set().FProperties = SectionProperties(); }
 
 std::vector<std::string> TSetFurnController::AddComplectLines() const {
   std::vector<std::string> lines;

@@ -131,10 +131,19 @@ class TSetFurnController {
 
   // The whole choice as SetFittings takes it.
   TkvfFittingsChoice Choice() const;
+  // Anything changed since the dialog opened (a choice, a property, a size,
+  // the number, a line of the specification): Esc and "Отмена" then ask.
+  bool Changed() const;
 
  private:
   void LoadControls();   // the current set into the sections
   void StoreControls();  // the sections into the current set's property list
+  std::vector<std::string> SectionProperties() const;  // what StoreControls stores
+  TkvfFittingsChoice ShownChoice() const;  // Choice() with the sections as they are shown
+  TkvfFittingsChoice opened_;
+  std::string openedPosNo_;
+  int openedNumber_ = 0;
+  bool openedNoRecalc_ = false;
   void RebuildSection(int section);
   void SelectStoredValues(int section);
   TkvfFurnComp* ComplementOf(int sash) const;

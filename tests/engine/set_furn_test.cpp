@@ -3,6 +3,8 @@
 // manual edits.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 
 #include "catalog/catalog_files.h"
@@ -207,6 +209,38 @@ TEST_F(SetFurnTest, PropertiesShowTheDefaultOrTheStoredValueAndStoreTheirIdentif
   EXPECT_EQ(again.Sections()[0][0].shown, "RC1");
   EXPECT_EQ(PropertyValueId(20, "RC2"), 23);
   EXPECT_EQ(PropertyValueId(20, "Нет такого"), std::nullopt);
+}
+
+// Esc and "Отмена" ask only when something was changed since the dialog opened.
+TEST_F(SetFurnTest, ChangesAreTheChoiceSizesNumberOrLinesSinceTheDialogOpened) {
+  TkvfConstruction& window = Position(0);
+  {
+    TSetFurnController dlg(&window, setup_);
+    dlg.SetSlot(TSlot::Complect, "DK-L");
+    ASSERT_TRUE(dlg.Apply()) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+  }
+  struct TCase {
+    const char* what;
+    std::function<void(TSetFurnController&)> change;
+    bool changed;
+  };
+  const TCase cases[] = {
+      {"nothing", [](TSetFurnController&) {}, false},
+      {"a property", [](TSetFurnController& d) { d.SetPropertyValue(0, 0, "RC1"); }, true},
+      {"a property set back", [](TSetFurnController& d) {
+         d.SetPropertyValue(0, 0, "RC1");
+         d.SetPropertyValue(0, 0, "Стандарт");
+       }, false},
+      {"the profile width", [](TSetFurnController& d) { d.widthText = "82.0"; }, true},
+      {"the quantity", [](TSetFurnController& d) { d.number = 3; }, true},
+      {"no recalculation", [](TSetFurnController& d) { d.noRecalc = true; }, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSetFurnController dlg(&window, setup_);
+    c.change(dlg);
+    EXPECT_EQ(dlg.Changed(), c.changed);
+  }
 }
 
 TEST_F(SetFurnTest, ApplyRefusesAMissingMainComplectAndRestoresOnAnEngineError) {

@@ -540,6 +540,12 @@ void TSetFurnDlg::accept() {
   if (controller_->Ok()) QDialog::accept();  // a failed apply keeps the dialog open
 }
 
+void TSetFurnDlg::reject() {
+  StoreConstructionControls();
+  if (controller_->Changed() && !AskConfirm("Отменить изменения фурнитуры?")) return;
+  QDialog::reject();
+}
+
 void TSetFurnDlg::done(int result) {
   StoreConstructionControls();
   controller_->Close();

@@ -70,6 +70,8 @@ class TSetFurnDlg : public QDialog {
   // Picks a list row as the user would (by its id) and closes the list.
   void Choose(TFurnList list, const std::string& id);
   void accept() override;
+  // Esc and "Отмена": with changes made, "Отменить изменения фурнитуры?" first.
+  void reject() override;
   void done(int result) override;
 
  private:

@@ -2,6 +2,9 @@
 // sketch following the choice, the "Спецификация" tab, OK applying.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -88,6 +91,26 @@ TEST_F(SetFurnDlgTest, OneSashWindowFromChoiceToSpecificationAndOk) {
   ASSERT_NE(window.FFlugel1->FComplement, nullptr);
   EXPECT_EQ(window.FFlugel1->FComplement->FComplect, "DK-L");
   EXPECT_GT(window.FPrice.Raw(), 0);
+}
+
+// Esc throws nothing away unasked: with a change made, the dialog asks, and
+// "Нет" keeps it open with the choice.
+TEST_F(SetFurnDlgTest, CancellingAChangedChoiceAsksFirst) {
+  TkvfConstruction& window = Position(0, false, 700, 1400);
+  TSetFurnDlg dlg(&window, setup_);
+  dlg.show();
+  dlg.Choose(TFurnList::Complect, "DK-L");
+  ui_.answers = {0, 1};  // "Отмена" of the question, then OK
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&dlg, &escape);
+  ASSERT_FALSE(ui_.boxes.empty());
+  EXPECT_EQ(ui_.boxes.back().text, "Отменить изменения фурнитуры?");
+  EXPECT_TRUE(dlg.isVisible()) << "kept open with the choice";
+  EXPECT_EQ(dlg.Combo(TFurnList::Complect)->CurrentId(), "DK-L");
+  dlg.reject();
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Rejected);
+  EXPECT_EQ(window.FFlugel1->FComplement, nullptr) << "the position as before";
 }
 
 TEST_F(SetFurnDlgTest, SpecificationWithoutAMainComplectReturnsToTheFirstTab) {
