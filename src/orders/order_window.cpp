@@ -362,13 +362,19 @@ bool TOrderWindow::ClearOrder() {
 }
 
 bool TOrderWindow::Find(const std::string& text) {
-  findText_ = AnsiUpperCase(Trim(text));
-  if (findText_.empty()) return true;
-  for (int i = 0; i < order_->Count(); ++i)
-    if (order_->Positions[static_cast<size_t>(i)]->FPosNo == findText_) {
+  findText_ = Trim(text);
+  const std::string wanted = AnsiUpperCase(findText_);
+  if (wanted.empty()) return true;
+  const int n = order_->Count();
+  for (int step = 1; step <= n; ++step) {
+    const int i = ((selIndex_ < 0 ? -1 : selIndex_) + step) % n;
+    const TkvfConstruction& p = *order_->Positions[static_cast<size_t>(i)];
+    if (AnsiUpperCase(p.FPosNo).find(wanted) != std::string::npos ||
+        AnsiUpperCase(p.FName).find(wanted) != std::string::npos) {
       selIndex_ = i;
       return true;
     }
+  }
   return false;
 }
 

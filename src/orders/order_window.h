@@ -93,8 +93,11 @@ class TOrderWindow {
   bool EditPosition();
   bool DeletePosition();
   bool ClearOrder();
-  // Finds a position by its number ("Поиск"); false with "Запись не найдена".
+  // Finds the next position (after the selected one, from the top again)
+  // whose number or name holds the text, ignoring case: "4" finds "004".
+  // False when none does ("Запись не найдена"). FindNext (F3) repeats it.
   bool Find(const std::string& text);
+  bool FindNext() { return Find(findText_); }
   void ToggleAllIncluded();
   void SetIncluded(int index, bool included);
   void SortByPosNo();

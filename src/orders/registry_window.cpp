@@ -388,7 +388,19 @@ bool TRegistryWindow::Clear(bool ask) {
 
 bool TRegistryWindow::Find(const std::string& field, const std::string& text) {
   const std::string f = SameTextI(field, "Customer") ? "Customer" : SameTextI(field, "Object") ? "Object" : "No";
-  return !text.empty() && Table().Locate({f}, {text}, true, true);
+  findField_ = f;
+  findText_ = text;
+  const std::string wanted = AnsiUpperCase(Trim(text));
+  TTable& t = Table();
+  const int n = t.ViewCount();
+  if (wanted.empty() || n == 0) return false;
+  const int current = t.RecNo();
+  for (int step = 1; step <= n; ++step) {
+    const int row = ((current < 0 ? -1 : current) + step) % n;
+    if (AnsiUpperCase(ValueAsString(t.ValueAt(row, f))).find(wanted) != std::string::npos)
+      return t.GotoBookmark(t.BookmarkAt(row));
+  }
+  return false;
 }
 
 void TRegistryWindow::Sort(TRegistrySort sort) {

@@ -63,8 +63,11 @@ class TRegistryWindow {
   bool RefreshCurrentRow(bool ask);
   // "Очистить реестр": every row removed, no file touched.
   bool Clear(bool ask);
-  // Moves to the first row whose field (No, Customer or Object) starts with the text.
+  // Moves to the next row (after the current one, from the top again) whose
+  // field (No, Customer or Object) holds the text, ignoring case: "102" finds
+  // "З-1024". False when none does. FindNext (F3) repeats the last search.
   bool Find(const std::string& field, const std::string& text);
+  bool FindNext() { return Find(findField_, findText_); }
   void Sort(TRegistrySort sort);
   TRegistrySort CurrentSort() const { return sort_; }
   std::vector<TRegistryRow> Rows() const;
@@ -85,6 +88,7 @@ class TRegistryWindow {
   bool opened_ = false;
   TRegistrySort sort_ = TRegistrySort::No;
   uint64_t generation_ = 0;  // the registry's generation the rows shown belong to
+  std::string findField_ = "No", findText_;
 };
 
 }  // namespace kvf

@@ -312,6 +312,15 @@ TEST_F(OrderWindowTest, DragMovesAndIncludeAll) {
   EXPECT_TRUE(window_->Find(" 003"));
   EXPECT_EQ(window_->SelIndex(), 2);
   EXPECT_FALSE(window_->Find("999"));
+  // A part of the number or the name, ignoring case; repeated, the next match, then from the top.
+  EXPECT_TRUE(window_->Find("4"));
+  EXPECT_EQ(window_->SelIndex(), 1) << "\"4\" finds 004";
+  Order().Positions[0]->FName = "Кухня";
+  Order().Positions[3]->FName = "Летняя кухня";
+  EXPECT_TRUE(window_->Find("КУХ"));
+  EXPECT_EQ(window_->SelIndex(), 3);
+  EXPECT_TRUE(window_->FindNext());
+  EXPECT_EQ(window_->SelIndex(), 0) << "from the top again";
 }
 
 TEST_F(OrderWindowTest, RecalcStopsAtAFailingPositionAndRestoresIt) {

@@ -190,7 +190,7 @@ TEST_P(RegistryStoreTest, AnOpenRegistryWindowLetsAnotherProgramWriteAndShowsIts
   ASSERT_EQ(window.Count(), 20);
   window.Table().Next();
   EXPECT_FALSE(window.Table().AsString("Customer").empty());
-  ASSERT_TRUE(window.Find("No", "W-1"));
+  ASSERT_TRUE(window.Find("No", "W-5"));
   EXPECT_FALSE(window.RefreshIfChanged()) << "nothing changed yet";
   const pid_t child = ::fork();
   if (child == 0) {
@@ -224,7 +224,7 @@ TEST_P(RegistryStoreTest, AnOpenRegistryWindowLetsAnotherProgramWriteAndShowsIts
     ::usleep(20000);
   }
   EXPECT_TRUE(refreshed);
-  EXPECT_EQ(window.Table().AsString("No"), "W-1");
+  EXPECT_EQ(window.Table().AsString("No"), "W-5");
   const std::vector<std::string> now = shown();
   EXPECT_EQ(now.size(), 20u);
   for (const char* no : {"X-1", "w-4b", "W-19"}) EXPECT_TRUE(has(now, no)) << no;

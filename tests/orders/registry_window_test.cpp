@@ -133,6 +133,15 @@ TEST_F(RegistryWindowTest, RefreshClearFindAndSort) {
   EXPECT_EQ(Numbers(), (std::vector<std::string>{"A-1", "B-2", "C-3"}));
   EXPECT_TRUE(registry_->Find("Customer", "пет"));
   EXPECT_EQ(registry_->Table().AsString("No"), "A-1");
+  // A part of the field, ignoring case; repeated, the next row; nothing: false.
+  EXPECT_TRUE(registry_->Find("Customer", "РОВ"));
+  EXPECT_EQ(registry_->Table().AsString("No"), "B-2") << "after the current row";
+  EXPECT_TRUE(registry_->FindNext());
+  EXPECT_EQ(registry_->Table().AsString("No"), "A-1") << "Архипов does not hold it: from the top again";
+  EXPECT_TRUE(registry_->Find("No", "-3"));
+  EXPECT_EQ(registry_->Table().AsString("No"), "C-3");
+  EXPECT_FALSE(registry_->Find("No", "Z"));
+  ASSERT_TRUE(registry_->Find("No", "A-1"));  // back on the row the steps below work on
 
   // Refresh: the customer changed in the file; a renumbered file is refused.
   {

@@ -160,6 +160,13 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
   add(order, "EditPosItem", "Изменить позицию...", {}, [this] { Edit(); });
   add(order, "DeletePosItem", "Удалить позицию", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { Delete(); });
   add(order, "FindItem", "Найти позицию...", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find(); });
+  add(order, "FindNextItem", "Найти далее", QKeySequence(Qt::Key_F3), [this] {
+    frame_.SetStatusText(0, "");
+    if (logic_->FindNext())
+      Refresh();
+    else
+      frame_.SetStatusText(0, "Запись не найдена");
+  });
   add(order, "RecalcItem", "Пересчитать", QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Recalc(); });
   add(order, "RegistrateItem", "Зарегистрировать в реестре", {}, [this] {
     logic_->Register();
@@ -291,7 +298,7 @@ void TOrderForm::Delete() {
 }
 
 void TOrderForm::Find() {
-  const auto text = InputBox("Поиск", "Номер позиции", "");
+  const auto text = InputBox("Поиск", "Номер или название позиции", "");
   if (!text) return;
   frame_.SetStatusText(0, "");
   if (logic_->Find(*text))

@@ -150,7 +150,11 @@ void TOrderListForm::BuildMenus(QMenuBar* bar) {
   add(registry, "FindOrderItem", "Найти...", QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
     const std::string field = grid_->CurrentField();
     const char* prompt = field == "Customer" ? "Заказчик" : field == "Object" ? "Объект" : "Номер заказа";
-    if (const auto text = InputBox("Поиск", prompt, "")) logic_->Find(field, *text);
+    if (const auto text = InputBox("Поиск", prompt, ""))
+      if (!logic_->Find(field, *text)) ShowInfo("Не найдено");
+  });
+  add(registry, "FindNextOrderItem", "Найти далее", QKeySequence(Qt::Key_F3), [this] {
+    if (!logic_->FindNext()) ShowInfo("Не найдено");
   });
   QMenu* sort = bar->addMenu(Q("Сортировать"));
   auto* group = new QActionGroup(this);
