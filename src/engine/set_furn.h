@@ -132,7 +132,7 @@ class TSetFurnController {
   // The whole choice as SetFittings takes it.
   TkvfFittingsChoice Choice() const;
   // Anything changed since the dialog opened (a choice, a property, a size,
-  // the number, a line of the specification): Esc and "Отмена" then ask.
+  // the number, a line of the bill of materials): Esc and "Отмена" then ask.
   bool Changed() const;
 
  private:
