@@ -22,6 +22,11 @@ struct TkvfMatListItem {
 
 using TkvfMatList = std::vector<TkvfMatListItem>;
 
+// The quantity of a line in its article's unit: pieces, or metres for an
+// article cut to length (count x length in mm / 1000). The fittings dialog's
+// bill of materials and the position's price both cost lines by it.
+float MaterialQuantity(int32_t count, float lengthMm);
+
 // Copies a line through its record; an error is shown ("Ошибка копирования материала!...").
 void AssignMaterial(TkvfMatListItem& target, const TkvfMatListItem& source);
 

@@ -8,14 +8,17 @@
 
 namespace kvf {
 
+float MaterialQuantity(int32_t count, float lengthMm) {
+  return lengthMm > 0 ? static_cast<float>(static_cast<double>(count) * lengthMm / 1000) : static_cast<float>(count);
+}
+
 void TkvfFlugel::BuildMaterialList() {
   FMatList.clear();
   if (!FComplement) return;
   for (const TkvfFurnItem& item : FComplement->Items) {
     TkvfMatListItem line;
     line.FArticle = item.FArticle;
-    line.FNumber = item.FLength > 0 ? static_cast<float>(static_cast<double>(item.FCount) * item.FLength / 1000)
-                                    : static_cast<float>(item.FCount);
+    line.FNumber = MaterialQuantity(item.FCount, item.FLength);
     const TMoney price = GetArticlePrice(item.FArticle, false);
     line.FBasePrice = line.FPrice = price;
     line.FCost = price * static_cast<double>(line.FNumber);

@@ -391,7 +391,7 @@ std::vector<TSpecRow> TSetFurnController::SpecRows() const {
       r.count = std::to_string(it.FCount);
       r.name = data.name;
       r.price = Money4(price);
-      r.cost = Money4(price * static_cast<double>(it.FCount));
+      r.cost = Money4(price * static_cast<double>(MaterialQuantity(it.FCount, it.FLength)));
       r.complect = it.FParentComplect;
       r.comment = it.FComment;
       rows.push_back(std::move(r));
@@ -405,7 +405,7 @@ TMoney TSetFurnController::SpecTotal() const {
   for (int sash = 0; sash < 2; ++sash)
     if (const TkvfFurnComp* comp = ComplementOf(sash))
       for (const TkvfFurnItem& it : comp->Items)
-        total += GetArticlePrice(it.FArticle, false) * static_cast<double>(it.FCount);
+        total += GetArticlePrice(it.FArticle, false) * static_cast<double>(MaterialQuantity(it.FCount, it.FLength));
   return total;
 }
 
