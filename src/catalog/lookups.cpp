@@ -6,6 +6,7 @@
 #include "catalog/filter.h"
 #include "catalog/dm.h"
 #include "core/error.h"
+#include "core/float_decimal.h"
 #include "core/setup.h"
 #include "core/geometry.h"
 
@@ -38,6 +39,7 @@ std::string GetProdArticle(const std::string& id, int mode, bool quiet) {
     case 0: return t.AsInteger("UseArticle") == 2 ? t.AsString("ProdArticle2") : t.AsString("ProdArticle");
     case 1: return t.AsString("ProdArticle");
     case 2: return t.AsString("ProdArticle2");
+    case 3: return t.AsString("ProdArticle3");
     default: return {};
   }
 }
@@ -66,8 +68,8 @@ std::string GetArticleName(const std::string& id, bool quiet) {
 
 // The rate of a currency in the document's list; a currency the list lacks, or
 // a negative rate, cannot price anything.
-static float PricingRate(const TkvfSetup& setup, int currency) {
-  const float rate = GetRate(setup.CurrentRates, currency);
+static double PricingRate(const TkvfSetup& setup, int currency) {
+  const double rate = GetRate(setup.CurrentRates, currency);
   if (setup.CurrentRates && IndexOfCurrency(setup.CurrentRates, currency) < 0) {
     const std::string name = GetCurrencyName(currency);
     throw EKvfError(fmt::format("В списке курсов документа нет валюты [{}]!",
@@ -80,7 +82,7 @@ static float PricingRate(const TkvfSetup& setup, int currency) {
 
 TMoney GetArticlePrice(const std::string& id, bool quiet) {
   const TkvfSetup& setup = Setup();
-  const float rc = PricingRate(setup, setup.CurrentCurrency);
+  const double rc = PricingRate(setup, setup.CurrentCurrency);
   if (!LocateArticle(id)) {
     if (quiet) return {};
     MissingArticle(id, "Наименование");
@@ -89,9 +91,9 @@ TMoney GetArticlePrice(const std::string& id, bool quiet) {
   const TMoney price = t.AsMoney("Price");
   const int currency = static_cast<int>(t.AsInteger("Currency"));
   const int group = static_cast<int>(t.AsInteger("PriceGrp"));
-  const float ra = PricingRate(setup, currency);
+  const double ra = PricingRate(setup, currency);
   if (rc == 0) throw EKvfError("Значение текущей валюты = 0!");
-  TMoney converted = price * (static_cast<double>(ra) / static_cast<double>(rc));
+  TMoney converted = price * (ra / rc);
   if (group != 0) {
     const double surcharge = GetPriceGroupSurcharge(group, 0);
     converted = converted * (1 + surcharge / 100);
@@ -135,10 +137,10 @@ void GetCurrencyWords(int id, TCurrencyWords& words) {
   words.Dec = static_cast<int>(t.AsInteger("Dec"));
 }
 
-float GetRate(const TkvfCurrencyRates* list, int id) {
+double GetRate(const TkvfCurrencyRates* list, int id) {
   if (!list) return 0;
   for (const TkvfCurrencyItem& item : *list)
-    if (item.FCurrencyID == id) return item.FRate;
+    if (item.FCurrencyID == id) return RoundDecimals(item.FRate, 4);
   return -1;
 }
 

@@ -16,6 +16,8 @@ namespace kvf {
 
 // Articles (Catalog.DB)
 bool LocateArticle(const std::string& id);
+// A producer or distributor article: mode 0 the one UseArticle names, 1-3
+// ProdArticle, ProdArticle2, ProdArticle3; any other mode gives "".
 std::string GetProdArticle(const std::string& id, int mode, bool quiet);
 struct TArticleData {
   std::string prodArticle, prodArticle2, name, unit;
@@ -33,7 +35,9 @@ bool IsVirtualArticle(const std::string& id);
 std::string GetCurrencyName(int id);
 int GetCurrencyDecimals(int id);
 void GetCurrencyWords(int id, TCurrencyWords& words);
-float GetRate(const TkvfCurrencyRates* list, int id);  // -1 not listed, 0 no list
+// A document's rate as the four-decimal value it was entered as (a 4-byte
+// float holds 96.1 as 96.0999985); -1 not listed, 0 no list.
+double GetRate(const TkvfCurrencyRates* list, int id);
 int IndexOfCurrency(const TkvfCurrencyRates* list, int id);
 void LoadCurrencyRates(TkvfCurrencyRates& list);
 

@@ -1,5 +1,7 @@
 // kvf order: the order file as JSON and back, recalculation, repricing and
 // the material summary.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fmt/format.h>
 
@@ -7,12 +9,14 @@
 #include "cli/command.h"
 #include "cli/document_io.h"
 #include "core/error.h"
+#include "core/display_format.h"
 #include "core/file_io.h"
 #include "core/progress.h"
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/spec_stream.h"
 #include "engine/furn_comp.h"
+#include "orders/new_position.h"
 #include "orders/order_json.h"
 
 namespace kvf::cli {
@@ -28,40 +32,6 @@ struct TPricingContext {
   }
   ~TPricingContext() { Setup().CurrentRates = nullptr; }
 };
-
-TkvfSashChoice StoredChoice(const TkvfFlugel& sash) {
-  TkvfSashChoice c;
-  c.FDornType = sash.FDornType;
-  if (!sash.FComplement) return c;
-  const TkvfFurnComp& comp = *sash.FComplement;
-  c.FComplect = comp.FComplect;
-  c.FHandle = comp.FHandle;
-  c.FHinge = comp.FHinge;
-  c.FLock = comp.FLock;
-  c.FCylinder = comp.FCylinder;
-  c.FDrive = comp.FDrive;
-  c.FLatch = comp.FLatch;
-  c.FUserDefineHeight = comp.FUserDefineHeight;
-  c.FUserHandleHeight = comp.FUserHandleHeight;
-  c.FProperties = comp.FProperties;
-  c.FAddComplects = comp.FAddComplects;
-  return c;
-}
-
-TkvfFittingsChoice StoredChoice(const TkvfConstruction& p) {
-  TkvfFittingsChoice c;
-  c.FFurnSys = p.FFurnSys;
-  c.FProfSys = p.FProfSys;
-  c.FFurnColor = p.FFurnColor;
-  c.FFalzType = p.FFalzType;
-  c.FStulpType = p.FStulpType;
-  c.FFlugelType = p.FFlugelType;
-  c.FProfWidth = p.FProfWidth;
-  c.FProfThickness = p.FProfThickness;
-  c.sash1 = StoredChoice(*p.FFlugel1);
-  c.sash2 = StoredChoice(*p.FFlugel2);
-  return c;
-}
 
 // Runs `change` on every chosen position with a backup; a failure restores the
 // position and is reported with its number. Returns the number of failures.
@@ -91,12 +61,58 @@ int Finish(TkvfOrder& order, const std::string& file, const TArgs& args, int fai
   return failures > 0 ? 1 : 0;
 }
 
+// A size given on the command line: whole millimetres (R with one decimal).
+std::optional<double> SizeOption(const TArgs& args, const char* name, bool fraction) {
+  const auto text = args.Value(name);
+  if (!text) return std::nullopt;
+  const std::string t = NumberInputText(*text);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec != std::errc() || end != t.data() + t.size() || value <= 0 || value > 100000 ||
+      (!fraction && value != std::floor(value)))
+    throw TUsageError(fmt::format("--{} {}: нужен размер в мм — {}", name, *text,
+                                  fraction ? "положительное число" : "целое положительное число"));
+  return value;
+}
+
+// kvf order resize: the position's sizes as the order window's "Размеры..." changes them.
+int Resize(const TArgs& args) {
+  args.ExpectPositional(2, 2,
+                        "kvf order resize ФАЙЛ ПОЗИЦИЯ [--B N] [--H N] [--X N] [--Y N] [--R N] [--write] "
+                        "[--catalog ПАПКА | --config ИМЯ]");
+  const std::string file = args.Positional()[0], posNo = args.Positional()[1];
+  const auto b = SizeOption(args, "B", false), h = SizeOption(args, "H", false), x = SizeOption(args, "X", false),
+             y = SizeOption(args, "Y", false), r = SizeOption(args, "R", true);
+  if (!b && !h && !x && !y && !r) throw TUsageError("укажите новые размеры: --B, --H, --X, --Y или --R (мм)");
+  TkvfOrder order;
+  LoadOrder(file, args, order);
+  TkvfConstruction* position = order.FindPosition(posNo);
+  if (!position) throw EKvfError(fmt::format("в заказе нет позиции {}", posNo));
+  const auto sizes = OutlineParamsOf(*position);
+  if (!sizes) throw EKvfError(fmt::format("позиция {}: ее контур не построен по фигуре, размеры не меняются", posNo));
+  TNewPosition dialog(*position, *sizes);
+  if ((x && !dialog.XEnabled()) || (y && !dialog.YEnabled()) || (r && !dialog.REnabled()))
+    throw TUsageError(fmt::format("позиция {} (фигура {}): {} для этой фигуры не задается", posNo, dialog.Figure(),
+                                  x && !dialog.XEnabled() ? "X" : y && !dialog.YEnabled() ? "Y" : "R"));
+  TOpenedCatalog catalog = OpenCatalog(args);
+  Setup().DebugMode = args.Flag("debug");
+  TPricingContext context(order);
+  // In the dialog's order: B first (X and Y follow it), then what was typed after it.
+  if (b) dialog.SetB(static_cast<int>(*b));
+  if (h) dialog.H = static_cast<int>(*h);
+  if (x) dialog.SetX(static_cast<int>(*x));
+  if (y) dialog.SetY(static_cast<int>(*y));
+  if (r) dialog.SetR(static_cast<float>(*r));
+  const bool resized = dialog.Apply(order, *position);  // a refusal is shown with the engine's words
+  return Finish(order, file, args, resized ? 0 : 1);
+}
+
 }  // namespace
 
 int RunOrder(const std::vector<std::string>& argv) {
-  if (argv.empty()) throw TUsageError("использование: kvf order dump | from-json | recalc | reprice | materials");
+  if (argv.empty()) throw TUsageError("использование: kvf order dump | from-json | recalc | reprice | resize | materials");
   const std::string& verb = argv[0];
-  const TArgs args({argv.begin() + 1, argv.end()}, {"catalog", "config"},
+  const TArgs args({argv.begin() + 1, argv.end()}, {"catalog", "config", "B", "H", "X", "Y", "R"},
                    {"no-convert", "force", "debug", "write", "csv", "json"});
   if (verb == "dump") {
     args.ExpectPositional(1, 1, "kvf order dump FILE [--no-convert]");
@@ -127,6 +143,7 @@ int RunOrder(const std::vector<std::string>& argv) {
             : ChangePositions(order, true, [](TkvfConstruction& p) { p.RecalcPrice(); });
     return Finish(order, file, args, failures);
   }
+  if (verb == "resize") return Resize(args);
   if (verb == "materials") {
     args.ExpectPositional(1, 1, "kvf order materials ФАЙЛ [--catalog ПАПКА | --config ИМЯ] [--csv | --json]");
     TkvfOrder order;

@@ -5,6 +5,7 @@
 
 #include "catalog/lookups.h"
 #include "core/cp1251.h"
+#include "core/error.h"
 #include "core/expression.h"
 #include "engine/furn_comp.h"
 #include "engine/order.h"
@@ -348,6 +349,15 @@ void TkvfConstruction::BuildOutlines(const TOutlineParams& p, int32_t dornType) 
   FFlugel2->FDornType = dornType;
 }
 
+void TkvfConstruction::RebuildOutlines(const TOutlineParams& params) {
+  const int32_t dornType = FFlugel1->FDornType;
+  for (TkvfFlugel* sash : {FFlugel1.get(), FFlugel2.get()}) {
+    sash->FPoints.clear();
+    sash->FSides.clear();
+  }
+  BuildOutlines(params, dornType);
+}
+
 void TkvfConstruction::GetConstructionSize(int& width, int& height) const {
   FFlugel1->GetSashSize(width, height);
   if (FSashLayout == 2) return;
@@ -423,5 +433,93 @@ TkvfOrder::TkvfOrder() = default;
 TkvfOrder::~TkvfOrder() = default;
 
 std::unique_ptr<TkvfConstruction> TkvfOrder::NewPosition() { return std::make_unique<TkvfConstruction>(this); }
+
+TkvfSashChoice StoredChoice(const TkvfFlugel* sash) {
+  TkvfSashChoice c;
+  if (!sash) return c;
+  c.FDornType = sash->FDornType;
+  if (!sash->FComplement) return c;
+  const TkvfFurnComp& comp = *sash->FComplement;
+  c.FComplect = comp.FComplect;
+  c.FHandle = comp.FHandle;
+  c.FHinge = comp.FHinge;
+  c.FLock = comp.FLock;
+  c.FCylinder = comp.FCylinder;
+  c.FDrive = comp.FDrive;
+  c.FLatch = comp.FLatch;
+  c.FUserDefineHeight = comp.FUserDefineHeight;
+  c.FUserHandleHeight = comp.FUserHandleHeight;
+  c.FProperties = comp.FProperties;
+  c.FAddComplects = comp.FAddComplects;
+  return c;
+}
+
+TkvfFittingsChoice StoredChoice(const TkvfConstruction& p) {
+  TkvfFittingsChoice c;
+  c.FFurnSys = p.FFurnSys;
+  c.FProfSys = p.FProfSys;
+  c.FFurnColor = p.FFurnColor;
+  c.FFalzType = p.FFalzType;
+  c.FStulpType = p.FStulpType;
+  c.FFlugelType = p.FFlugelType;
+  c.FProfWidth = p.FProfWidth;
+  c.FProfThickness = p.FProfThickness;
+  c.sash1 = StoredChoice(p.FFlugel1.get());
+  c.sash2 = StoredChoice(p.FFlugel2.get());
+  return c;
+}
+
+uint8_t SashLayoutOf(int figure) { return figure == 1 ? 1 : figure == 2 ? 0 : 2; }
+
+static int Millimetres(int32_t tenths) { return static_cast<int>(std::lround(tenths / 10.0)); }
+
+std::optional<TOutlineParams> OutlineParamsOf(const TkvfConstruction& position) {
+  const auto& a = position.FFlugel1->FPoints;
+  TOutlineParams p;
+  if (position.FSashLayout != 2) {  // two rectangles side by side
+    const auto& b = position.FFlugel2->FPoints;
+    if (a.size() != 4 || b.size() != 4 || a[1].FY != 0 || b[1].FY != 0) return std::nullopt;
+    p.Figure = position.FSashLayout == 1 ? 1 : 2;
+    p.X = Millimetres(a[2].FX - a[0].FX);
+    p.Y = Millimetres(b[2].FX - b[0].FX);
+    p.B = p.X + p.Y;
+    p.H = Millimetres(a[0].FY);
+    return p;
+  }
+  if (a.size() < 3) return std::nullopt;
+  p.H = Millimetres(a[0].FY);
+  if (a.size() == 3) {
+    p.Figure = a[1].FX == a[0].FX ? 6 : 5;
+    p.B = Millimetres(a[2].FX - a[0].FX);
+    return p;
+  }
+  if (a.size() != 4) return std::nullopt;
+  p.B = Millimetres(a[3].FX - a[0].FX);
+  const auto& sides = position.FFlugel1->FSides;
+  if (sides.size() > 1 && sides[1].FRadius != 0) {
+    p.Figure = 7;
+    p.X = Millimetres(a[1].FY);
+    p.R1 = p.R2 = sides[1].FRadius / 10;
+  } else if (a[1].FY != 0 && a[2].FY == 0) {
+    p.Figure = 3;
+    p.X = Millimetres(a[0].FY - a[1].FY);
+  } else if (a[1].FY == 0 && a[2].FY != 0) {
+    p.Figure = 4;
+    p.X = Millimetres(a[0].FY - a[2].FY);
+  } else {
+    p.Figure = 0;
+  }
+  return p;
+}
+
+void ResizePosition(TkvfConstruction& position, const TOutlineParams& sizes) {
+  if (SashLayoutOf(sizes.Figure) != position.FSashLayout)
+    throw EKvfError("Число створок позиции при изменении размеров не меняется: выберите фигуру с тем же числом створок.");
+  if (const auto problem = OutlineProblem(sizes)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
+  const bool calculated = position.FFlugel1->FComplement != nullptr;
+  const TkvfFittingsChoice choice = StoredChoice(position);
+  position.RebuildOutlines(sizes);
+  if (calculated) position.SetFittings(choice);
+}
 
 }  // namespace kvf

@@ -178,6 +178,8 @@ class TkvfConstruction {
   TkvfOrder* FOrder = nullptr;
 
   void BuildOutlines(const TOutlineParams& params, int32_t dornType);
+  // Both sashes' outlines made anew for `params` (FSashLayout as set), the dorn type kept.
+  void RebuildOutlines(const TOutlineParams& params);
   void GetConstructionSize(int& width, int& height) const;
   // Sets the choice on the sashes, main sash first, then prices the position.
   // An error stops at once and reaches the caller.
@@ -193,5 +195,22 @@ class TkvfConstruction {
   TkvfFurnComp* FirstComplement();
   TkvfFurnComp* NextComplement();
 };
+
+// FSashLayout of a figure: 1 two sashes, right main (figure 1); 0 two, left
+// main (figure 2); 2 one sash.
+uint8_t SashLayoutOf(int figure);
+// The figure and sizes a position was built with, read back from its
+// outlines; nullopt for outlines no figure makes.
+std::optional<TOutlineParams> OutlineParamsOf(const TkvfConstruction& position);
+// Builds the position's outlines for other sizes of the same sash layout and
+// calculates its fittings again with the choice it keeps (StoredChoice);
+// without fittings only the outlines change. Raises EKvfError and may leave
+// the position half-built: callers work on a copy or keep a backup.
+void ResizePosition(TkvfConstruction& position, const TOutlineParams& sizes);
+
+// The choice a position was calculated with, as its sashes keep it: what
+// calculating it again (kvf order recalc, other sizes) passes to SetFittings.
+TkvfSashChoice StoredChoice(const TkvfFlugel* sash);
+TkvfFittingsChoice StoredChoice(const TkvfConstruction& position);
 
 }  // namespace kvf

@@ -26,6 +26,9 @@ using TkvfMatList = std::vector<TkvfMatListItem>;
 // article cut to length (count x length in mm / 1000). The fittings dialog's
 // bill of materials and the position's price both cost lines by it.
 float MaterialQuantity(int32_t count, float lengthMm);
+// A line's cost: the price times the quantity taken as the decimal it stands
+// for (0.32 m, not 0.3199999928).
+TMoney LineCost(TMoney price, float quantity);
 
 // Copies a line through its record; an error is shown ("Ошибка копирования материала!...").
 void AssignMaterial(TkvfMatListItem& target, const TkvfMatListItem& source);

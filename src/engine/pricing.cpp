@@ -2,6 +2,7 @@
 
 #include "catalog/lookups.h"
 #include "core/cp1251.h"
+#include "core/float_decimal.h"
 #include "engine/construction.h"
 #include "engine/furn_comp.h"
 #include "engine/mat_list.h"
@@ -9,8 +10,10 @@
 namespace kvf {
 
 float MaterialQuantity(int32_t count, float lengthMm) {
-  return lengthMm > 0 ? static_cast<float>(static_cast<double>(count) * lengthMm / 1000) : static_cast<float>(count);
+  return lengthMm > 0 ? static_cast<float>(RoundDecimals(count * FloatDecimal(lengthMm) / 1000, 6)) : static_cast<float>(count);
 }
+
+TMoney LineCost(TMoney price, float quantity) { return price * FloatDecimal(quantity); }
 
 void TkvfFlugel::BuildMaterialList() {
   FMatList.clear();
@@ -21,7 +24,7 @@ void TkvfFlugel::BuildMaterialList() {
     line.FNumber = MaterialQuantity(item.FCount, item.FLength);
     const TMoney price = GetArticlePrice(item.FArticle, false);
     line.FBasePrice = line.FPrice = price;
-    line.FCost = price * static_cast<double>(line.FNumber);
+    line.FCost = LineCost(price, line.FNumber);
     FMatList.push_back(std::move(line));
   }
 }
@@ -40,19 +43,23 @@ TMaterialMerger::TMaterialMerger(TkvfMatList& list) : list_(list) {
   for (size_t i = 0; i < list_.size(); ++i) index_.emplace(list_[i].FArticle, i);
 }
 
+// Quantities add up as the decimals they stand for: 0.89 m + 1.29 m is 2.18 m,
+// where the floats' own sum would print as 2.1799998.
+static float QuantitySum(double a, double b) { return static_cast<float>(RoundDecimals(a + b, 6)); }
+
 void TMaterialMerger::Add(const TkvfMatListItem& line, int32_t factor) {
-  const float added = static_cast<float>(static_cast<double>(line.FNumber) * factor);
+  const double added = FloatDecimal(line.FNumber) * factor;
   const auto it = index_.find(line.FArticle);
   if (it != index_.end()) {
     TkvfMatListItem& m = list_[it->second];
-    m.FNumber += added;
-    m.FCost = m.FPrice * static_cast<double>(m.FNumber);
+    m.FNumber = QuantitySum(FloatDecimal(m.FNumber), added);
+    m.FCost = LineCost(m.FPrice, m.FNumber);
     return;
   }
   TkvfMatListItem copy;
   AssignMaterial(copy, line);
-  copy.FNumber = added;
-  copy.FCost = copy.FPrice * static_cast<double>(copy.FNumber);
+  copy.FNumber = QuantitySum(0, added);
+  copy.FCost = LineCost(copy.FPrice, copy.FNumber);
   index_.emplace(copy.FArticle, list_.size());
   list_.push_back(std::move(copy));
 }
@@ -65,7 +72,7 @@ void PriceMaterials(TkvfMatList& list) {
   for (TkvfMatListItem& line : list) {
     const TMoney price = GetArticlePrice(line.FArticle, false);
     line.FBasePrice = line.FPrice = price;
-    line.FCost = price * static_cast<double>(line.FNumber);
+    line.FCost = LineCost(price, line.FNumber);
   }
 }
 

@@ -44,26 +44,6 @@ auto& SlotRef(TChoice& c, TSlot slot) {
   return c.FComplect;
 }
 
-TkvfSashChoice ChoiceOfSash(const TkvfFlugel* sash) {
-  TkvfSashChoice c;
-  if (!sash) return c;
-  c.FDornType = sash->FDornType;
-  if (const TkvfFurnComp* comp = sash->FComplement.get()) {
-    c.FComplect = comp->FComplect;
-    c.FHinge = comp->FHinge;
-    c.FHandle = comp->FHandle;
-    c.FLock = comp->FLock;
-    c.FCylinder = comp->FCylinder;
-    c.FDrive = comp->FDrive;
-    c.FLatch = comp->FLatch;
-    c.FUserDefineHeight = comp->FUserDefineHeight;
-    c.FUserHandleHeight = comp->FUserHandleHeight;
-    c.FProperties = comp->FProperties;
-    c.FAddComplects = comp->FAddComplects;
-  }
-  return c;
-}
-
 std::string Money4(TMoney m) { return fmt::format("{:.4f}", m.ToDouble()); }
 
 }  // namespace
@@ -76,8 +56,8 @@ TSetFurnController::TSetFurnController(TkvfConstruction* construction, TkvfSetup
   number = c.FNumber;
   preview_ = std::make_unique<TkvfConstruction>(c.FOrder);
   preview_->CopyFrom(c);
-  sets_[0] = ChoiceOfSash(c.FFlugel1.get());
-  sets_[1] = ChoiceOfSash(c.FFlugel2.get());
+  sets_[0] = StoredChoice(c.FFlugel1.get());
+  sets_[1] = StoredChoice(c.FFlugel2.get());
   current_ = TwoSashes() ? MainSash() : 0;
   context_.door = c.FObjectType != 0;
   context_.material = c.FOrder ? c.FOrder->FMaterial : 0;
@@ -121,7 +101,7 @@ TkvfFittingsChoice TSetFurnController::ShownChoice() const {
 }
 
 bool TSetFurnController::Changed() const {
-  return !(ShownChoice() == opened_) || posNo != openedPosNo_ || number != openedNumber_ || noRecalc != openedNoRecalc_;
+  return sizesChanged_ || !(ShownChoice() == opened_) || posNo != openedPosNo_ || number != openedNumber_ || noRecalc != openedNoRecalc_;
 }
 
 TSetFurnController::~TSetFurnController() = default;
@@ -145,6 +125,27 @@ std::string TSetFurnController::FalzSizeText() const {
   int width = 0, height = 0;
   if (const TkvfFlugel* sash = CurrentFlugel(); sash && !sash->FPoints.empty()) sash->GetSashSize(width, height);
   return fmt::format("{} x {}", width, height);
+}
+
+bool TSetFurnController::SetSizes(const TOutlineParams& sizes) {
+  if (SashLayoutOf(sizes.Figure) != construction_->FSashLayout) {
+    ShowError("Число створок позиции здесь не меняется: выберите фигуру с тем же числом створок.");
+    return false;
+  }
+  if (const auto problem = OutlineProblem(sizes)) {
+    ShowError(fmt::format("Размеры не приняты: {}", *problem));
+    return false;
+  }
+  try {
+    construction_->RebuildOutlines(sizes);
+    preview_->RebuildOutlines(sizes);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+  sizesChanged_ = true;
+  noRecalc = false;
+  return true;
 }
 
 void TSetFurnController::SwitchSash(int sash) {
@@ -391,7 +392,7 @@ std::vector<TSpecRow> TSetFurnController::SpecRows() const {
       r.count = std::to_string(it.FCount);
       r.name = data.name;
       r.price = Money4(price);
-      r.cost = Money4(price * static_cast<double>(MaterialQuantity(it.FCount, it.FLength)));
+      r.cost = Money4(LineCost(price, MaterialQuantity(it.FCount, it.FLength)));
       r.complect = it.FParentComplect;
       r.comment = it.FComment;
       rows.push_back(std::move(r));
@@ -405,7 +406,7 @@ TMoney TSetFurnController::SpecTotal() const {
   for (int sash = 0; sash < 2; ++sash)
     if (const TkvfFurnComp* comp = ComplementOf(sash))
       for (const TkvfFurnItem& it : comp->Items)
-        total += GetArticlePrice(it.FArticle, false) * static_cast<double>(MaterialQuantity(it.FCount, it.FLength));
+        total += LineCost(GetArticlePrice(it.FArticle, false), MaterialQuantity(it.FCount, it.FLength));
   return total;
 }
 

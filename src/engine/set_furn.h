@@ -75,6 +75,11 @@ class TSetFurnController {
   void SwitchSash(int sash);
   // "%d x %d": the current sash's size in whole mm.
   std::string FalzSizeText() const;
+  // "Размеры..." beside the sash size: the position's outlines made anew for
+  // other sizes with the same number of sashes; OK calculates the choice for
+  // them (a kept bill of materials no longer fits: noRecalc is cleared). False,
+  // the message shown, for another number of sashes or sizes not buildable.
+  bool SetSizes(const TOutlineParams& sizes);
   TkvfFlugel* CurrentFlugel() const;
 
   // The current sash's controls.
@@ -144,6 +149,7 @@ class TSetFurnController {
   std::string openedPosNo_;
   int openedNumber_ = 0;
   bool openedNoRecalc_ = false;
+  bool sizesChanged_ = false;
   void RebuildSection(int section);
   void SelectStoredValues(int section);
   TkvfFurnComp* ComplementOf(int sash) const;

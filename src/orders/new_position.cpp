@@ -27,6 +27,33 @@ const char* NameSuffix(int figure) {
 
 }  // namespace
 
+TNewPosition::TNewPosition(const TkvfConstruction& position, const TOutlineParams& sizes)
+    : objectType_(position.FObjectType == 1 ? 1 : 0),
+      defaultObjectType_(objectType_),
+      resizing_(true),
+      openedLayout_(position.FSashLayout) {
+  posNo = position.FPosNo;
+  name = position.FName;
+  number = position.FNumber;
+  figure_ = sizes.Figure;
+  B = sizes.B;
+  H = sizes.H;
+  X = sizes.X;
+  Y = sizes.Y;
+  R = sizes.R1;
+}
+
+TOutlineParams TNewPosition::Params() const {
+  TOutlineParams params;
+  params.B = B;
+  params.H = H;
+  params.Figure = figure_;
+  params.X = X;
+  params.Y = Y;
+  params.R1 = params.R2 = R;
+  return params;
+}
+
 TNewPosition::TNewPosition(const TkvfOrder& order, int objectType)
     : objectType_(objectType == 1 ? 1 : 0), defaultObjectType_(objectType_) {
   posNo = fmt::format("{:03}", order.Count() + 1);
@@ -102,12 +129,39 @@ void TNewPosition::LeaveR() {
 bool TNewPosition::Apply(TkvfOrder& order, TkvfConstruction& p) {
   LeaveR();
   TSpecStream backup;
+  needsFittings_ = false;
   try {
     p.SaveBackup(backup);
+    if (resizing_ && sizesOnly) {
+      if (SashLayoutOf(figure_) != openedLayout_)
+        throw EKvfError("Число створок позиции здесь не меняется: выберите фигуру с тем же числом створок.");
+      if (const auto problem = OutlineProblem(Params())) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
+      return true;
+    }
+    if (resizing_) {
+      p.FPosNo = posNo;
+      p.FName = name;
+      p.FNumber = number;
+      p.FObjectType = static_cast<uint8_t>(objectType_);
+      const TOutlineParams params = Params();
+      if (SashLayoutOf(figure_) == openedLayout_) {
+        ResizePosition(p, params);
+        return true;
+      }
+      // Another number of sashes: the old choice does not fit them, the fittings dialog follows.
+      if (const auto problem = OutlineProblem(params)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
+      p.ClearSashFittings(1);
+      p.ClearSashFittings(2);
+      p.FSashLayout = SashLayoutOf(figure_);
+      p.RebuildOutlines(params);
+      p.RecalcPrice();  // no lines: nothing
+      needsFittings_ = true;
+      return true;
+    }
     p.FPosNo = posNo;
     p.FName = name;
     p.FNumber = number;
-    p.FSashLayout = figure_ == 1 ? 1 : figure_ == 2 ? 0 : 2;
+    p.FSashLayout = SashLayoutOf(figure_);
     p.FObjectType = static_cast<uint8_t>(objectType_);
     p.FProfSys = order.FProfSys;
     p.FFurnSys = order.FFurnSys;
@@ -115,13 +169,7 @@ bool TNewPosition::Apply(TkvfOrder& order, TkvfConstruction& p) {
     p.FFalzType = order.FFalzType;
     p.FStulpType = order.FStulpType;
     p.FFlugelType = order.FFlugelType;
-    TOutlineParams params;
-    params.B = B;
-    params.H = H;
-    params.Figure = figure_;
-    params.X = X;
-    params.Y = Y;
-    params.R1 = params.R2 = R;
+    const TOutlineParams params = Params();
     if (const auto problem = OutlineProblem(params)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
     p.BuildOutlines(params, order.FDornType);
     return true;

@@ -1,6 +1,8 @@
 #include "orders/order_json.h"
 
 #include <charconv>
+
+#include "core/float_decimal.h"
 #include <cstdlib>
 
 #include "engine/furn_comp.h"
@@ -12,10 +14,7 @@
 namespace kvf {
 
 TJson FloatJson(float value) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  double d = 0;
-  std::from_chars(buf, r.ptr, d);
+  const double d = FloatDecimal(value);
   if (d == static_cast<double>(static_cast<int64_t>(d)) && std::abs(d) < 1e15) return static_cast<int64_t>(d);
   return d;
 }

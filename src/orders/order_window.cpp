@@ -42,6 +42,8 @@ std::vector<std::string>& PositionClipboard() {
 
 bool TOrderWindowHost::AskOverwrite(const std::string& question) { return AskConfirm(question, false); }
 
+bool TOrderWindowHost::RunSizesDialog(TkvfOrder&, TkvfConstruction&, const TOutlineParams&, bool&) { return false; }
+
 TOrderWindow::TOrderWindow(TOrderWindowHost& host, const TkvfConfig& config, TkvfSetup& setup, std::string programDir)
     : host_(host), config_(config), setup_(setup), programDir_(std::move(programDir)),
       order_(std::make_unique<TkvfOrder>()) {
@@ -80,6 +82,7 @@ TOrderCommandStates TOrderWindow::States() const {
   s.print = s.recalc = order_->HasIncluded();
   s.editDelete = selIndex_ >= 0 && selIndex_ < order_->Count();
   s.selectAll = order_->Count() > 0;
+  s.undo = undo_.has_value();
   return s;
 }
 
@@ -92,6 +95,7 @@ void TOrderWindow::Activate() {
 
 void TOrderWindow::TakeNewOrder(std::unique_ptr<TkvfOrder> order) {
   order_ = std::move(order);
+  undo_.reset();
   fileName_ = kNewFileName;
   isNew_ = true;
   saved_ = false;
@@ -106,6 +110,7 @@ bool TOrderWindow::OpenOrder(const std::string& file) {
   bool converted = false;
   if (!loaded->LoadFromFile(file, converted)) return false;
   order_ = std::move(loaded);
+  undo_.reset();
   fileName_ = file;
   isNew_ = false;
   lastOrderNo_ = order_->FOrderNo;
@@ -345,18 +350,80 @@ bool TOrderWindow::EditPosition() {
   }
 }
 
-bool TOrderWindow::DeletePosition() {
-  if (selIndex_ < 0 || selIndex_ >= order_->Count() || !AskConfirm("Удалить позицию?")) return false;
-  order_->DeletePosition(selIndex_);
-  if (selIndex_ >= order_->Count()) selIndex_ = order_->Count() - 1;
+bool TOrderWindow::ResizePosition() {
+  if (selIndex_ < 0 || selIndex_ >= order_->Count()) return false;
+  const TkvfConstruction& current = *order_->Positions[static_cast<size_t>(selIndex_)];
+  const auto sizes = OutlineParamsOf(current);
+  if (!sizes) {
+    ShowError(fmt::format("Фигуру позиции {} диалог размеров не строит: ее размеры здесь не меняются.", current.FPosNo));
+    return false;
+  }
+  try {
+    std::unique_ptr<TkvfConstruction> copy = order_->NewPosition();
+    copy->CopyFrom(current);
+    bool needsFittings = false;
+    if (!host_.RunSizesDialog(*order_, *copy, *sizes, needsFittings)) return false;
+    if (needsFittings && !host_.RunFittingsDialog(*copy)) return false;
+    order_->Positions[static_cast<size_t>(selIndex_)] = std::move(copy);
+    Changed();
+    return true;
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return false;
+  }
+}
+
+bool TOrderWindow::DeletePositions(const std::vector<int>& indexes) {
+  std::vector<int> chosen;
+  for (const int i : indexes.empty() ? std::vector<int>{selIndex_} : indexes)
+    if (i >= 0 && i < order_->Count()) chosen.push_back(i);
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  if (chosen.empty()) return false;
+  const std::string question =
+      chosen.size() == 1 ? "Удалить позицию?" : fmt::format("Удалить выбранные позиции ({})?", chosen.size());
+  if (!AskConfirm(question)) return false;
+  TUndo undo;
+  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
+    auto& positions = order_->Positions;
+    undo.removed.emplace_back(*it, std::move(positions[static_cast<size_t>(*it)]));
+    positions.erase(positions.begin() + *it);
+  }
+  std::reverse(undo.removed.begin(), undo.removed.end());
+  selIndex_ = std::min(chosen.front(), order_->Count() - 1);
   Changed();
+  undo_ = std::move(undo);
   return true;
 }
 
 bool TOrderWindow::ClearOrder() {
   if (!AskConfirm("Удалить все позиции?")) return false;
+  TUndo undo;
+  for (size_t i = 0; i < order_->Positions.size(); ++i)
+    undo.removed.emplace_back(static_cast<int>(i), std::move(order_->Positions[i]));
   order_->ClearPositions();
   selIndex_ = -1;
+  Changed();
+  if (!undo.removed.empty()) undo_ = std::move(undo);
+  return true;
+}
+
+bool TOrderWindow::Undo() {
+  if (!undo_) return false;
+  TUndo undo = std::move(*undo_);
+  auto& positions = order_->Positions;
+  int select = -1;
+  for (auto& [place, position] : undo.removed) {  // ascending: each goes back where it stood
+    const int at = std::min(place, static_cast<int>(positions.size()));
+    positions.insert(positions.begin() + at, std::move(position));
+    if (select < 0) select = at;
+  }
+  for (const TkvfConstruction* pasted : undo.pasted) {
+    const auto it = std::find_if(positions.begin(), positions.end(), [pasted](const auto& p) { return p.get() == pasted; });
+    if (it != positions.end()) positions.erase(it);
+  }
+  if (select < 0) select = std::min(selIndex_, order_->Count() - 1);
+  selIndex_ = select;
   Changed();
   return true;
 }
@@ -499,17 +566,20 @@ bool TOrderWindow::CanPaste() { return !PositionClipboard().empty(); }
 
 int TOrderWindow::PastePositions() {
   int added = 0;
+  TUndo undo;
   try {
     for (const std::string& record : PositionClipboard()) {
       std::unique_ptr<TkvfConstruction> p = order_->NewPosition();
       TSpecStream s(record);
       p->LoadFromStream(s, order_format::kVersion);  // the clipboard holds the current layout
+      undo.pasted.push_back(p.get());
       AppendNumbered(std::move(p));
       ++added;
     }
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
+  if (added > 0) undo_ = std::move(undo);
   return added;
 }
 

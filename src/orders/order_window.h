@@ -28,6 +28,11 @@ class TOrderWindowHost {
   virtual bool RunPositionDialog(TkvfOrder& order, TkvfConstruction& position) = 0;
   // "Фурнитура" on a position; false on Cancel.
   virtual bool RunFittingsDialog(TkvfConstruction& position) = 0;
+  // "Размеры позиции" on a copy of a position, opened on its figure and
+  // sizes; true when OK resized and recalculated it (`needsFittings` when the
+  // number of sashes changed: the fittings dialog follows). False on Cancel.
+  virtual bool RunSizesDialog(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes,
+                              bool& needsFittings);
   // "Заказ" on the order; false on Cancel.
   virtual bool RunPropertiesDialog(TkvfOrder& order, bool& priceSettingsChanged) = 0;
   // The frame's save dialog with a proposed name; nullopt when cancelled.
@@ -48,7 +53,7 @@ struct TPositionRow {
 };
 
 struct TOrderCommandStates {
-  bool save = false, print = false, recalc = false, editDelete = false, selectAll = false;
+  bool save = false, print = false, recalc = false, editDelete = false, selectAll = false, undo = false;
 };
 
 class TOrderWindow {
@@ -91,8 +96,19 @@ class TOrderWindow {
 
   bool NewPosition();
   bool EditPosition();
-  bool DeletePosition();
+  // "Размеры...": the selected position's figure and sizes changed on a copy,
+  // which replaces it once recalculated; the position stays as it was on
+  // Cancel or a failure (the engine's message shown).
+  bool ResizePosition();
+  // Deletes the given positions (none given: the selected one) after "Удалить
+  // позицию?" or, for several, "Удалить выбранные позиции (N)?".
+  bool DeletePositions(const std::vector<int>& indexes = {});
+  bool DeletePosition() { return DeletePositions(); }
   bool ClearOrder();
+  // "Отменить" (Ctrl+Z): undoes the last delete, paste or clear of positions,
+  // while nothing else has changed the order since; false when there is none.
+  bool Undo();
+  bool CanUndo() const { return undo_.has_value(); }
   // Finds the next position (after the selected one, from the top again)
   // whose number or name holds the text, ignoring case: "4" finds "004".
   // False when none does ("Запись не найдена"). FindNext (F3) repeats it.
@@ -119,7 +135,17 @@ class TOrderWindow {
   static bool CanPaste();
 
  private:
-  void Changed() { saved_ = false; }
+  // Any change of the order; it also ends what "Отменить" could undo.
+  void Changed() {
+    saved_ = false;
+    undo_.reset();
+  }
+  // What "Отменить" puts back: positions taken out (with their places) or
+  // positions pasted (to take out again).
+  struct TUndo {
+    std::vector<std::pair<int, std::unique_ptr<TkvfConstruction>>> removed;  // ascending places
+    std::vector<const TkvfConstruction*> pasted;
+  };
   // Appends the position; a number the order already has becomes the next free one.
   void AppendNumbered(std::unique_ptr<TkvfConstruction> position);
   void WriteLastNumber();
@@ -134,6 +160,7 @@ class TOrderWindow {
   std::string lastOrderNo_, lastCustomer_, lastObject_;
   int selIndex_ = 0;
   std::string findText_;
+  std::optional<TUndo> undo_;
 };
 
 }  // namespace kvf

@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/setup.h"
+#include "core/float_decimal.h"
 #include "core/text_utils.h"
 #include "engine/construction.h"
 #include "engine/furn_comp.h"
@@ -20,16 +21,6 @@
 
 namespace kvf {
 namespace {
-
-// A single-precision value as the decimal it was entered as (0.89f is
-// 0.889999985... as a double and would print so).
-double FloatDecimal(float f) {
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
-  double d = 0;
-  std::from_chars(buf, end, d);
-  return d;
-}
 
 std::string Joined(const std::vector<std::string>& lines, const char* separator) {
   std::string text;

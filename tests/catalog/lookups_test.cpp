@@ -19,7 +19,7 @@ class LookupsTest : public ::testing::Test {
                               {"UseArticle", I(2)}, {"Name", Str("Привод")}, {"Unit", Str("шт")},
                               {"Price", 100.0}, {"Currency", I(1)}, {"PriceGrp", I(3)}, {"Virtual", I(1)}});
     fx_.Insert("Catalog.DB", {{"ID", Str("EU-7")}, {"ProdArticle", Str("P7")}, {"ProdArticle2", Str("Q7")},
-                              {"UseArticle", I(2)}, {"Price", 10.0}, {"Currency", I(2)}});
+                              {"ProdArticle3", Str("R7")}, {"UseArticle", I(2)}, {"Price", 10.0}, {"Currency", I(2)}});
     fx_.Insert("Currency.DB", {{"ID", I(1)}, {"Name", Str("RUB")}, {"Nominative", Str("рубль")},
                                {"Genitive", Str("рубля")}, {"GenitivePlural", Str("рублей")}, {"Gender", I(0)},
                                {"Dec", I(2)}, {"Value", 1.0}});
@@ -71,6 +71,7 @@ TEST_F(LookupsTest, ArticlesAndTheirMessages) {
   EXPECT_EQ(GetProdArticle("AB-1", 0, false), "");  // UseArticle 2 with an empty ProdArticle2
   EXPECT_EQ(GetProdArticle("AB-1", 1, false), "P1");
   EXPECT_EQ(GetProdArticle("EU-7", 0, false), "Q7");
+  EXPECT_EQ(GetProdArticle("EU-7", 3, false), "R7");
   EXPECT_EQ(GetProdArticle("EU-7", 5, false), "");
   EXPECT_EQ(GetProdArticle("ab-1", 0, true), "");
   ExpectError([] { GetProdArticle("ab-1", 0, false); },
@@ -94,6 +95,10 @@ TEST_F(LookupsTest, ArticlesAndTheirMessages) {
 TEST_F(LookupsTest, PricesConvertIntoTheCurrentCurrencyWithTheSurcharge) {
   EXPECT_EQ(GetArticlePrice("AB-1", false).ToString(), "90.0000");   // 100.00 with Reduce_1 = -10
   EXPECT_EQ(GetArticlePrice("EU-7", false).ToString(), "955.0000");  // 10 EUR at 95.5
+  // A rate typed as 300,1234 is kept in the document as the float 300.1234131: it prices as typed.
+  rates_[1].FRate = 300.1234f;
+  EXPECT_EQ(GetArticlePrice("EU-7", false).ToString(), "3001.2340");
+  rates_[1].FRate = 95.5f;
   kvf::Setup().CurrentCurrency = 2;
   EXPECT_EQ(GetArticlePrice("EU-7", false).ToString(), "10.0000");
   EXPECT_EQ(GetArticlePrice("AB-1", false).ToString(), "0.9424");   // 100 / 95.5 = 1.0471, less 10 %
@@ -122,9 +127,9 @@ TEST_F(LookupsTest, CurrenciesAndRateLists) {
   GetCurrencyWords(1, words);
   EXPECT_EQ(words.GenitivePlural, "рублей");
   EXPECT_EQ(words.Gender, 0);
-  EXPECT_EQ(GetRate(&rates_, 2), 95.5f);
-  EXPECT_EQ(GetRate(&rates_, 7), -1.0f);
-  EXPECT_EQ(GetRate(nullptr, 1), 0.0f);
+  EXPECT_EQ(GetRate(&rates_, 2), 95.5);
+  EXPECT_EQ(GetRate(&rates_, 7), -1.0);
+  EXPECT_EQ(GetRate(nullptr, 1), 0.0);
   EXPECT_EQ(IndexOfCurrency(&rates_, 2), 1);
   EXPECT_EQ(IndexOfCurrency(nullptr, 2), -1);
   TkvfCurrencyRates loaded = {{9, 9.0f}};

@@ -169,6 +169,48 @@ TEST_F(KvfOrderFiles, ADocumentThatDoesNotLoadIsNeverWrittenOver) {
   EXPECT_NE(converted.err.find("Необходимо конвертировать файл заказа!"), std::string::npos);
 }
 
+// kvf order resize: the order window's "Размеры..." for an ERP.
+TEST_F(KvfOrderFiles, ResizeRebuildsAPositionWithItsChoiceOrLeavesItAsItWas) {
+  const std::string file = MakeOrder("A-5");
+  const std::string before = test::Slurp(file);
+  const json original = json::parse(Kvf({"order", "dump", file}).out);
+  const auto dry = Kvf({"order", "resize", file, "001", "--B", "900", "--H", "1600", "--catalog", Cat()});
+  ASSERT_EQ(dry.exitCode, 0) << dry.err;
+  EXPECT_EQ(test::Slurp(file), before) << "written only with --write";
+  const auto r = Kvf({"order", "resize", file, "001", "--B", "900", "--H", "1600", "--catalog", Cat(), "--write"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json resized = json::parse(test::Slurp(file) == before ? "{}" : Kvf({"order", "dump", file}).out);
+  ASSERT_TRUE(resized.contains("Positions"));
+  const json& p = resized["Positions"][0];
+  EXPECT_EQ(p["FFlugel1"]["FPoints"][2], (json{{"FX", 9000}, {"FY", 0}}));
+  EXPECT_EQ(p["FFlugel1"]["FPoints"][0], (json{{"FX", 0}, {"FY", 16000}}));
+  EXPECT_EQ(p["FFlugel1"]["FComplement"]["FComplect"], "DK-L");
+  EXPECT_NE(p["FPrice"], original["Positions"][0]["FPrice"]);
+  EXPECT_EQ(resized["Positions"][1], original["Positions"][1]) << "the other position untouched";
+
+  struct TCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  };
+  const std::string now = test::Slurp(file);
+  for (const TCase& c : {TCase{{"009", "--B", "900"}, 1, "в заказе нет позиции 009"},
+                         TCase{{"001", "--X", "300"}, 2, "X для этой фигуры не задается"},
+                         TCase{{"001"}, 2, "укажите новые размеры"},
+                         TCase{{"001", "--B", "широко"}, 2, "--B широко: нужен размер в мм"},
+                         TCase{{"001", "--H", "99000", "--write"}, 1, ""}}) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    std::vector<std::string> argv = {"order", "resize", file};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    argv.insert(argv.end(), {"--catalog", Cat()});
+    const auto failed = Kvf(argv);
+    EXPECT_EQ(failed.exitCode, c.exitCode) << failed.err;
+    EXPECT_NE(failed.err.find(c.message), std::string::npos) << failed.err;
+    EXPECT_FALSE(failed.err.empty());
+    EXPECT_EQ(json::parse(Kvf({"order", "dump", file}).out), resized) << "the position as it was";
+  }
+}
+
 TEST_F(KvfOrderFiles, RecalcRepriceAndMaterials) {
   const std::string file = MakeOrder("A-3");
   const std::string before = test::Slurp(file);

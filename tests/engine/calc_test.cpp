@@ -519,5 +519,28 @@ TEST_F(EngineTest, MaterialLinesPriceInTheCurrentCurrencyAndMerge) {
   EXPECT_EQ(Error(b, Choice("K")), "Значение текущей валюты = 0!");
 }
 
+// Quantities are the decimals they stand for: merged lengths do not drift
+// (0.89 m + 1.29 m printed as 2.1799998) and a cost is not a float's remainder.
+TEST(MaterialQuantities, AddAndCostAsDecimals) {
+  const TMoney price = *TMoney::Parse("99999.99");
+  TkvfMatList list;
+  TMaterialMerger merger(list);
+  TkvfMatListItem rod;
+  rod.FArticle = "ROD";
+  rod.FPrice = price;
+  for (const float metres : {0.89f, 1.29f}) {
+    rod.FNumber = metres;
+    merger.Add(rod, 1);
+  }
+  rod.FNumber = 0.1f;
+  merger.Add(rod, 3);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].FNumber, 2.48f);
+  EXPECT_EQ(list[0].FCost.ToString(), "247999.9752");
+  EXPECT_EQ(MaterialQuantity(4, 80.0f), 0.32f);
+  EXPECT_EQ(MaterialQuantity(3, 0), 3.0f);
+  EXPECT_EQ(LineCost(price, 0.32f).ToString(), "31999.9968");
+}
+
 }  // namespace
 }  // namespace kvf

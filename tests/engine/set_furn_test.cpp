@@ -308,6 +308,31 @@ TEST_F(SetFurnTest, SpecificationListsBothSashesWithPricesAndATotal) {
   EXPECT_EQ(dlg.SpecTotalText(), sum.ToString());
 }
 
+// "Размеры..." inside the dialog: new outlines now, the choice calculated for them on OK.
+TEST_F(SetFurnTest, OtherSizesAreCalculatedOnOkAndKeepTheirNumberOfSashes) {
+  TkvfConstruction& window = Position(0, false, 700, 1400);
+  TSetFurnController dlg(&window, setup_);
+  dlg.SetSlot(TSlot::Complect, "DK-L");
+  ASSERT_TRUE(dlg.Ok());
+  const TMoney small = window.FPrice;
+  TSetFurnController again(&window, setup_);
+  again.noRecalc = true;
+  TOutlineParams bigger = *OutlineParamsOf(window);
+  bigger.B = 1000;
+  bigger.H = 1800;
+  ASSERT_TRUE(again.SetSizes(bigger));
+  EXPECT_TRUE(again.Changed()) << "Esc asks before throwing new sizes away";
+  EXPECT_FALSE(again.noRecalc) << "a kept bill of materials does not fit other sizes";
+  EXPECT_EQ(again.FalzSizeText().substr(0, 4), "1000");
+  ASSERT_TRUE(again.Ok());
+  EXPECT_NE(window.FPrice, small);
+  TOutlineParams twoSashes = bigger;
+  twoSashes.Figure = 1;
+  twoSashes.X = twoSashes.Y = 500;
+  EXPECT_FALSE(again.SetSizes(twoSashes));
+  EXPECT_EQ(ui_.boxes.back().text, "Число створок позиции здесь не меняется: выберите фигуру с тем же числом створок.");
+}
+
 TEST_F(SetFurnTest, ManualEditsSurviveOkOnlyWithoutRecalculation) {
   for (const bool keep : {true, false}) {
     SCOPED_TRACE(keep ? "Не пересчитывать комплект" : "recalculated");

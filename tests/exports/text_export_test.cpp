@@ -26,7 +26,7 @@ std::string Sp(size_t n) { return std::string(n, ' '); }
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Article("B-2", "PB2", "PB2-2", "Ножницы размер 2 (610-809 мм) левые", "шт");
+    Article("B-2", "PB2", "PB2-2", "Ножницы размер 2 (610-809 мм) левые", "шт", "PB2-3");
     Article("A-1", "", "PA1-2", "Накладка нижней петли, белый, с очень длинным названием артикула", "упак.10 шт");  // 10 characters, the most the field holds
     fx_.OpenDM();
     params_.firmId = "0042";
@@ -36,9 +36,10 @@ class ExportTest : public ::testing::Test {
     params_.date = EncodeDate(2026, 12, 12);
     lines_ = {Line("B-2", 2.5f, 10.5), Line("A-1", 12, 1234.5)};
   }
-  void Article(const char* id, const char* prod, const char* prod2, const char* name, const char* unit) {
+  void Article(const char* id, const char* prod, const char* prod2, const char* name, const char* unit,
+               const char* prod3 = "") {
     fx_.Insert("Catalog.DB", {{"ID", std::string(id)}, {"ProdArticle", std::string(prod)}, {"ProdArticle2", std::string(prod2)},
-                              {"Name", std::string(name)}, {"Unit", std::string(unit)}});
+                              {"ProdArticle3", std::string(prod3)}, {"Name", std::string(name)}, {"Unit", std::string(unit)}});
   }
   static TkvfMatListItem Line(const char* article, float number, double price) {
     TkvfMatListItem m;
@@ -144,12 +145,12 @@ TEST_F(ExportTest, XmlDocumentWithAttributesInOrder) {
                      "Comment=\"срочно\" Date=\"12.12.2026\" />"),
             std::string::npos)
       << xml;
-  EXPECT_NE(xml.find("<Item Article=\"PB2\" Article2=\"PB2-2\" Article3=\"B-2\" Name=\"Ножницы размер 2 (610-809 мм) левые\" "
+  EXPECT_NE(xml.find("<Item Article=\"PB2\" Article2=\"PB2-2\" Article3=\"PB2-3\" Name=\"Ножницы размер 2 (610-809 мм) левые\" "
                      "Number=\"3\" />"),
             std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<Item Article=\"A-1\" Article2=\"PA1-2\" Article3=\"A-1\""), std::string::npos)
-      << "no ProdArticle: the identifier itself";
+      << "no ProdArticle, ProdArticle3: the identifier itself";
   EXPECT_NE(xml.find("Number=\"2\" />"), std::string::npos);
   EXPECT_NE(XmlExportText(params_, {}).find("<ItemList />"), std::string::npos);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sqlite3.h>
 #include <sstream>
@@ -41,20 +42,38 @@ class TScriptedHost : public TOrderWindowHost {
   TkvfSetup* setup = nullptr;
   int figure = 0;
   std::string complect = "DK-L";
+  std::string rightComplect;  // for two sashes, the right one's
   bool cancelFittings = false;
   std::optional<std::string> saveName;
   std::vector<int> posted;
   TOrderWindow* window = nullptr;
+  // "Размеры позиции": what the user types into the dialog opened on the position.
+  std::function<void(TNewPosition&)> typeSizes;
+  int fittingsRuns = 0;
 
   bool RunPositionDialog(TkvfOrder& order, TkvfConstruction& position) override {
     TNewPosition dialog(order, 0);
     dialog.SetFigure(figure);
     return dialog.Apply(order, position);
   }
+  bool RunSizesDialog(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes,
+                      bool& needsFittings) override {
+    TNewPosition dialog(position, sizes);
+    if (!typeSizes) return false;  // Cancel
+    typeSizes(dialog);
+    if (!dialog.Apply(order, position)) return false;
+    needsFittings = dialog.NeedsFittings();
+    return true;
+  }
   bool RunFittingsDialog(TkvfConstruction& position) override {
+    ++fittingsRuns;
     if (cancelFittings) return false;
     TSetFurnController dialog(&position, *setup);
     dialog.SetSlot(TSlot::Complect, complect);
+    if (!rightComplect.empty()) {
+      dialog.SwitchSash(1);
+      dialog.SetSlot(TSlot::Complect, rightComplect);
+    }
     return dialog.Ok();
   }
   bool RunPropertiesDialog(TkvfOrder& order, bool& priceChanged) override {
@@ -380,6 +399,119 @@ TEST_F(OrderWindowTest, MergedAndPastedPositionsTakeTheNextFreeNumber) {
   EXPECT_EQ(second.Order().Positions[1]->FPrice, Order().Positions[3]->FPrice);
   EXPECT_EQ(window_->PastePositions(), 2);
   EXPECT_EQ(PosNos().back(), "779");
+}
+
+// A position's figure and sizes read back from its outlines are what built it.
+TEST_F(OrderWindowTest, OutlinesGiveBackTheFigureAndSizesThatBuiltThem) {
+  struct TCase {
+    int figure, b, h, x, y;
+    float r;
+  };
+  for (const TCase& c : {TCase{0, 700, 1400, 0, 0, 0}, TCase{1, 1400, 1500, 600, 800, 0}, TCase{2, 1300, 1400, 650, 650, 0},
+                         TCase{3, 800, 1400, 900, 0, 0}, TCase{4, 800, 1400, 500, 0, 0}, TCase{5, 900, 900, 0, 0, 0},
+                         TCase{6, 900, 800, 0, 0, 0}, TCase{7, 1000, 1500, 0, 0, 500}, TCase{7, 1200, 1600, 200, 0, 1000}}) {
+    SCOPED_TRACE(::testing::Message() << "figure " << c.figure << ", B " << c.b << ", X " << c.x);
+    TkvfOrder order;
+    auto position = order.NewPosition();
+    TNewPosition dialog(order, 0);
+    dialog.SetFigure(c.figure);
+    dialog.B = c.b;
+    dialog.H = c.h;
+    dialog.X = c.x;
+    dialog.Y = c.y;
+    dialog.R = c.r;
+    ASSERT_TRUE(dialog.Apply(order, *position)) << ui_.boxes.back().text;
+    const auto read = OutlineParamsOf(*position);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->Figure, c.figure);
+    EXPECT_EQ(read->B, c.b);
+    EXPECT_EQ(read->H, c.h);
+    EXPECT_EQ(read->X, c.x);
+    EXPECT_EQ(read->Y, c.y);
+    EXPECT_FLOAT_EQ(read->R1, c.r);
+  }
+}
+
+TEST_F(OrderWindowTest, SizesChangeOnACopyThatKeepsTheFittingsChoice) {
+  AddPositions(2);
+  window_->Select(0);
+  Order().Positions[0]->FNote = {"замер 12.12"};
+  const TMoney before = Order().Positions[0]->FPrice;
+  host_.typeSizes = [](TNewPosition& d) {
+    EXPECT_EQ(d.Title(), "Размеры позиции");
+    EXPECT_EQ(d.Figure(), 0);
+    EXPECT_EQ(d.B, 700) << "opened on the position's own sizes";
+    d.SetB(900);
+    d.H = 1700;
+  };
+  ASSERT_TRUE(window_->ResizePosition()) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+  const TkvfConstruction& p = *Order().Positions[0];
+  EXPECT_EQ(window_->Row(0).width, "900");
+  EXPECT_EQ(window_->Row(0).height, "1700");
+  EXPECT_EQ(p.FFlugel1->FComplement->FComplect, "DK-L") << "the same choice";
+  EXPECT_EQ(p.FNote, std::vector<std::string>{"замер 12.12"}) << "nothing else of the position is lost";
+  EXPECT_NE(p.FPrice, before) << "recalculated for the new size";
+  EXPECT_EQ(host_.fittingsRuns, 2) << "no fittings dialog for the same number of sashes";
+  EXPECT_FALSE(window_->IsSaved());
+
+  // Sizes the engine refuses: the position stays as it was, the engine's words shown.
+  const TMoney resized = p.FPrice;
+  const size_t boxes = ui_.boxes.size();
+  host_.typeSizes = [](TNewPosition& d) { d.H = 99000; };
+  EXPECT_FALSE(window_->ResizePosition());
+  EXPECT_GT(ui_.boxes.size(), boxes);
+  EXPECT_EQ(window_->Row(0).height, "1700");
+  EXPECT_EQ(Order().Positions[0]->FPrice, resized);
+  host_.typeSizes = nullptr;  // Cancel
+  EXPECT_FALSE(window_->ResizePosition());
+
+  // Another number of sashes: the old choice does not fit, the fittings dialog follows.
+  host_.typeSizes = [](TNewPosition& d) { d.SetFigure(2); };
+  host_.complect = "DK-STULP-L";
+  host_.rightComplect = "ST-P-R";
+  ASSERT_TRUE(window_->ResizePosition()) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+  EXPECT_EQ(host_.fittingsRuns, 3);
+  EXPECT_EQ(Order().Positions[0]->FSashLayout, 0);
+}
+
+TEST_F(OrderWindowTest, SelectedPositionsAreDeletedTogetherAndOneUndoBringsThemBack) {
+  AddPositions(5);
+  ui_.answers = {1};
+  ASSERT_TRUE(window_->DeletePositions({4, 1, 2}));
+  EXPECT_EQ(ui_.boxes.back().text, "Удалить выбранные позиции (3)?");
+  EXPECT_EQ(PosNos(), (std::vector<std::string>{"001", "004"}));
+  EXPECT_TRUE(window_->States().undo);
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_EQ(PosNos(), (std::vector<std::string>{"001", "002", "003", "004", "005"})) << "each back in its place";
+  EXPECT_EQ(window_->SelIndex(), 1);
+  EXPECT_FALSE(window_->Undo()) << "one step";
+
+  window_->Select(3);
+  ui_.answers = {1};
+  ASSERT_TRUE(window_->DeletePositions());
+  EXPECT_EQ(ui_.boxes.back().text, "Удалить позицию?");
+  ui_.answers = {0};
+  EXPECT_FALSE(window_->DeletePositions({0, 1})) << "No deletes nothing";
+  EXPECT_EQ(Order().Count(), 4);
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_EQ(PosNos()[3], "004");
+
+  ui_.answers = {1};
+  ASSERT_TRUE(window_->ClearOrder());
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_EQ(Order().Count(), 5);
+
+  window_->CopyPositions({0});
+  EXPECT_EQ(window_->PastePositions(), 1);
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_EQ(Order().Count(), 5) << "the pasted position taken out again";
+
+  // Anything else changing the order ends what could be undone.
+  ui_.answers = {1};
+  ASSERT_TRUE(window_->DeletePositions({0}));
+  AddPositions(1);
+  EXPECT_FALSE(window_->States().undo);
+  EXPECT_FALSE(window_->Undo());
 }
 
 TEST_F(OrderWindowTest, CloseQuestion) {

@@ -101,8 +101,8 @@ void TListCombo::keyPressEvent(QKeyEvent* event) {
   QComboBox::keyPressEvent(event);
 }
 
-TSetFurnDlg::TSetFurnDlg(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent)
-    : QDialog(parent), controller_(std::make_unique<TSetFurnController>(construction, setup)) {
+TSetFurnDlg::TSetFurnDlg(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent, TSizesAsker sizes)
+    : QDialog(parent), controller_(std::make_unique<TSetFurnController>(construction, setup)), sizes_(std::move(sizes)) {
   setWindowTitle(Q("Фурнитура"));
   posNo_ = new QLineEdit(Q(controller_->posNo), this);
   posNo_->setObjectName("PosNoEdit");
@@ -160,9 +160,9 @@ TSetFurnDlg::~TSetFurnDlg() {
   for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-bool TSetFurnDlg::Execute(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent) {
+bool TSetFurnDlg::Execute(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent, TSizesAsker sizes) {
   try {
-    TSetFurnDlg dialog(construction, setup, parent);
+    TSetFurnDlg dialog(construction, setup, parent, std::move(sizes));
     return dialog.exec() == QDialog::Accepted;
   } catch (const std::exception& e) {
     ShowError(e.what());
@@ -256,7 +256,20 @@ void TSetFurnDlg::BuildMainPage(QWidget* page) {
   falzSize_ = new QLabel(sash);
   falzSize_->setObjectName("FalzSizeLab");
   sashLayout->addWidget(new QLabel(Q("Размер створки"), sash), 1, 0);
-  sashLayout->addWidget(falzSize_, 1, 1, 1, 3);
+  sashLayout->addWidget(falzSize_, 1, 1, 1, sizes_ ? 2 : 3);
+  if (sizes_) {
+    auto* resize = new QPushButton(Q("Размеры..."), sash);
+    resize->setObjectName("SizesBtn");
+    resize->setToolTip(Q("Фигура и размеры позиции"));
+    sashLayout->addWidget(resize, 1, 3);
+    connect(resize, &QPushButton::clicked, this, [this] {
+      const auto sizes = sizes_(controller_->Construction());
+      if (!sizes || !controller_->SetSizes(*sizes)) return;
+      noRecalc_->setChecked(controller_->noRecalc);
+      falzSize_->setText(Q(controller_->FalzSizeText()));
+      RefreshPreview();
+    });
+  }
   const char* captions[] = {"Комплект", "Ручка", "Петли", "Замок", "Цилиндр", "Доводчик", "Шпингалеты"};
   const char* names[] = {"ComplectCombo", "HandleCombo", "HingeCombo", "LockCombo", "CylinderCombo", "DriveCombo",
                          "LatchCombo"};

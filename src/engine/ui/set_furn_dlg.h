@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/set_furn.h"
@@ -54,10 +55,15 @@ class TListCombo : public QComboBox {
 
 class TSetFurnDlg : public QDialog {
  public:
-  TSetFurnDlg(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent = nullptr);
+  // Asks for other sizes of the position ("Размеры..."): the size dialog of
+  // the order window; nullopt when cancelled. Without it there is no button.
+  using TSizesAsker = std::function<std::optional<TOutlineParams>(TkvfConstruction&)>;
+
+  TSetFurnDlg(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent = nullptr, TSizesAsker sizes = {});
   ~TSetFurnDlg() override;
   // Runs the dialog on the position; true when OK applied the choice.
-  static bool Execute(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent = nullptr);
+  static bool Execute(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent = nullptr,
+                      TSizesAsker sizes = {});
 
   TSetFurnController& Controller() { return *controller_; }
   TListCombo* Combo(TFurnList list) const;
@@ -89,6 +95,7 @@ class TSetFurnDlg : public QDialog {
   TSlot SlotOf(TFurnList list) const;
 
   std::unique_ptr<TSetFurnController> controller_;
+  TSizesAsker sizes_;
   QTabWidget* pages_ = nullptr;
   QLineEdit* posNo_ = nullptr;
   QSpinBox* number_ = nullptr;

@@ -91,6 +91,8 @@ TOrderForm::TOrderForm(TDocumentFrame& frame, const TkvfConfig& config, TkvfSetu
     frame_.DocumentStateChanged();
   });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { Edit(); });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowContextMenu(at); });
 
   sketch_->setObjectName("PaintBox");
   sketch_->setCursor(Qt::PointingHandCursor);
@@ -136,11 +138,12 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
     return a;
   };
   QMenu* edit = bar->addMenu(Q("&Правка"));
+  add(edit, "UndoItem", "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
+    if (logic_->Undo()) Refresh();
+  });
+  edit->addSeparator();
   add(edit, "CopyItem", "Копировать позиции", QKeySequence(Qt::CTRL | Qt::Key_C), [this] {
-    std::vector<int> rows;
-    for (QTreeWidgetItem* item : list_->selectedItems()) rows.push_back(list_->indexOfTopLevelItem(item));
-    std::sort(rows.begin(), rows.end());
-    logic_->CopyPositions(rows);
+    logic_->CopyPositions(SelectedRows());
     frame_.DocumentStateChanged();
   });
   add(edit, "PasteItem", "Вставить позиции", QKeySequence(Qt::CTRL | Qt::Key_V), [this] {
@@ -158,6 +161,7 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
   add(order, "PropertyItem", "Реквизиты заказа...", {}, [this] { Properties(); });
   add(order, "NewPosItem", "Добавить позицию...", QKeySequence(Qt::Key_Insert), [this] { Add(); });
   add(order, "EditPosItem", "Изменить позицию...", {}, [this] { Edit(); });
+  add(order, "ResizePosItem", "Размеры...", QKeySequence(Qt::CTRL | Qt::Key_E), [this] { Resize(); });
   add(order, "DeletePosItem", "Удалить позицию", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { Delete(); });
   add(order, "FindItem", "Найти позицию...", QKeySequence(Qt::CTRL | Qt::Key_F), [this] { Find(); });
   add(order, "FindNextItem", "Найти далее", QKeySequence(Qt::Key_F3), [this] {
@@ -251,6 +255,8 @@ TDocCommandStates TOrderForm::CommandStates() const {
   d.edit = d.remove = s.editDelete;
   if (QAction* a = Action("EditPosItem")) a->setEnabled(s.editDelete);
   if (QAction* a = Action("DeletePosItem")) a->setEnabled(s.editDelete);
+  if (QAction* a = Action("ResizePosItem")) a->setEnabled(s.editDelete);
+  if (QAction* a = Action("UndoItem")) a->setEnabled(s.undo);
   if (QAction* a = Action("RecalcItem")) a->setEnabled(s.recalc);
   if (QAction* a = Action("SelectAllItem")) a->setEnabled(s.selectAll);
   if (QAction* a = Action("CopyItem")) a->setEnabled(s.editDelete);
@@ -294,7 +300,32 @@ void TOrderForm::Edit() {
 }
 
 void TOrderForm::Delete() {
-  if (logic_->DeletePosition()) Refresh();
+  if (logic_->DeletePositions(SelectedRows())) Refresh();
+}
+
+void TOrderForm::Resize() {
+  if (logic_->ResizePosition()) Refresh();
+}
+
+std::vector<int> TOrderForm::SelectedRows() const {
+  std::vector<int> rows;
+  for (QTreeWidgetItem* item : list_->selectedItems()) rows.push_back(list_->indexOfTopLevelItem(item));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void TOrderForm::ShowContextMenu(const QPoint& at) {
+  CommandStates();  // the actions' enabled states as of now
+  QMenu menu(this);
+  for (const char* name : {"NewPosItem", "EditPosItem", "ResizePosItem", "DeletePosItem", "", "CopyItem", "PasteItem",
+                           "UndoItem", "", "FindItem", "RecalcItem"}) {
+    if (!*name) {
+      menu.addSeparator();
+    } else if (QAction* a = Action(name)) {
+      menu.addAction(a);
+    }
+  }
+  menu.exec(list_->viewport()->mapToGlobal(at));
 }
 
 void TOrderForm::Find() {
@@ -316,7 +347,16 @@ bool TOrderForm::RunPositionDialog(TkvfOrder& order, TkvfConstruction& position)
   return TSimplePosPropDlg::Execute(order, position, setup_.DefFurnSysGroup == 1 ? 1 : 0, this);
 }
 
-bool TOrderForm::RunFittingsDialog(TkvfConstruction& position) { return TSetFurnDlg::Execute(&position, setup_, this); }
+bool TOrderForm::RunFittingsDialog(TkvfConstruction& position) {
+  return TSetFurnDlg::Execute(&position, setup_, this, [this](TkvfConstruction& c) {
+    return TSimplePosPropDlg::AskSizes(logic_->Order(), c, this);
+  });
+}
+
+bool TOrderForm::RunSizesDialog(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes,
+                                bool& needsFittings) {
+  return TSimplePosPropDlg::ExecuteResize(order, position, sizes, needsFittings, this);
+}
 
 bool TOrderForm::RunPropertiesDialog(TkvfOrder& order, bool& priceSettingsChanged) {
   return TOrderPropDlg::Execute(order, priceSettingsChanged, this);

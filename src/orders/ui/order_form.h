@@ -5,6 +5,7 @@
 // it through TDocumentWindow, and it answers the order logic's dialogs.
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "orders/document_window.h"
 #include "orders/order_window.h"
@@ -53,6 +54,8 @@ class TOrderForm : public QWidget, public TDocumentWindow, public TOrderWindowHo
   // TOrderWindowHost
   bool RunPositionDialog(TkvfOrder& order, TkvfConstruction& position) override;
   bool RunFittingsDialog(TkvfConstruction& position) override;
+  bool RunSizesDialog(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes,
+                      bool& needsFittings) override;
   bool RunPropertiesDialog(TkvfOrder& order, bool& priceSettingsChanged) override;
   std::optional<std::string> ChooseSaveName(const std::string& proposed) override;
   bool SaveThroughFrame(bool saveAs) override;
@@ -69,6 +72,10 @@ class TOrderForm : public QWidget, public TDocumentWindow, public TOrderWindowHo
   void ShowSelected();
   void Find();
   void Recalc();
+  void Resize();
+  std::vector<int> SelectedRows() const;
+  // The right mouse button on the list: the window's position commands.
+  void ShowContextMenu(const QPoint& at);
 
   TDocumentFrame& frame_;
   TkvfSetup& setup_;

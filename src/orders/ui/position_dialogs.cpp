@@ -105,7 +105,19 @@ QPixmap FigurePicture(int figure, const QSize& size) {
 
 TSimplePosPropDlg::TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& position, int objectType, QWidget* parent)
     : QDialog(parent), order_(order), position_(position), logic_(order, objectType) {
-  setWindowTitle(Q("Новая позиция"));
+  Build();
+}
+
+TSimplePosPropDlg::TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes,
+                                     bool sizesOnly, QWidget* parent)
+    : QDialog(parent), order_(order), position_(position), logic_(position, sizes) {
+  logic_.sizesOnly = sizesOnly;
+  Build();
+  for (QWidget* w : std::initializer_list<QWidget*>{posNo_, name_, objType_, Edit("NumEdit")}) w->setEnabled(!sizesOnly);
+}
+
+void TSimplePosPropDlg::Build() {
+  setWindowTitle(Q(logic_.Title()));
   posNo_ = new QLineEdit(this);
   posNo_->setObjectName("PosNoEdit");
   name_ = new QLineEdit(this);
@@ -200,6 +212,25 @@ void TSimplePosPropDlg::accept() {
 bool TSimplePosPropDlg::Execute(TkvfOrder& order, TkvfConstruction& position, int objectType, QWidget* parent) {
   TSimplePosPropDlg dialog(order, position, objectType, parent);
   return dialog.exec() == QDialog::Accepted;
+}
+
+bool TSimplePosPropDlg::ExecuteResize(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes,
+                                      bool& needsFittings, QWidget* parent) {
+  TSimplePosPropDlg dialog(order, position, sizes, false, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  needsFittings = dialog.Logic().NeedsFittings();
+  return true;
+}
+
+std::optional<TOutlineParams> TSimplePosPropDlg::AskSizes(TkvfOrder& order, TkvfConstruction& position, QWidget* parent) {
+  const auto sizes = OutlineParamsOf(position);
+  if (!sizes) {
+    ShowError("Фигуру этой позиции диалог размеров не строит: ее размеры здесь не меняются.");
+    return std::nullopt;
+  }
+  TSimplePosPropDlg dialog(order, position, *sizes, true, parent);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Logic().Params();
 }
 
 TOrderPropDlg::TOrderPropDlg(TkvfOrder& order, QWidget* parent)

@@ -49,13 +49,24 @@ QPixmap FigurePicture(int figure, const QSize& size);
 class TSimplePosPropDlg : public QDialog {
  public:
   TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& position, int objectType, QWidget* parent = nullptr);
+  // "Размеры позиции": opened on a position's figure and sizes; with
+  // `sizesOnly` its number, name, quantity and kind are not offered.
+  TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes, bool sizesOnly,
+                    QWidget* parent = nullptr);
   static bool Execute(TkvfOrder& order, TkvfConstruction& position, int objectType, QWidget* parent = nullptr);
+  // The order window's "Размеры...": OK resized and recalculated the position
+  // (`needsFittings` when the number of sashes changed and the fittings dialog must follow).
+  static bool ExecuteResize(TkvfOrder& order, TkvfConstruction& position, const TOutlineParams& sizes,
+                            bool& needsFittings, QWidget* parent = nullptr);
+  // The fittings dialog's "Размеры...": the sizes chosen, nullopt on Cancel.
+  static std::optional<TOutlineParams> AskSizes(TkvfOrder& order, TkvfConstruction& position, QWidget* parent = nullptr);
   TNewPosition& Logic() { return logic_; }
   QScrollBar* FigScroll() const { return figScroll_; }
   QSpinBox* Edit(const char* name) const;  // "WidthEdit", "HeightEdit", "HXEdit", "HYEdit", "NumEdit"
   void accept() override;
 
  private:
+  void Build();
   void ShowLogic();  // the edits from the logic, without their couplings firing
   TkvfOrder& order_;
   TkvfConstruction& position_;
