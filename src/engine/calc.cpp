@@ -10,6 +10,7 @@
 #include "catalog/row_chooser.h"
 #include "catalog/lookups.h"
 #include "core/cp1251.h"
+#include "core/display_format.h"
 #include "core/error.h"
 #include "core/setup.h"
 #include "core/text_utils.h"
@@ -18,6 +19,31 @@
 
 namespace kvf {
 namespace {
+
+// Several article rows pass for an element: the list of alternatives with
+// each one's article, name and price in the document's currency; the table
+// then stands on the row taken.
+void TakeAlternative(TTable& art, const std::string& element) {
+  TRowChoice choice;
+  choice.caption = "Список артикулов";
+  choice.text = "В документации присутствует несколько альтернативных вариантов. Выберите нужный элемент.";
+  choice.titles = {"Артикул", "Наименование", "Цена"};
+  choice.memoryKey = element;
+  const int decimals = GetCurrencyDecimals(Setup().CurrentCurrency);
+  std::vector<TBookmark> rows;
+  for (art.First(); !art.Eof(); art.Next()) {
+    const std::string id = art.AsString("CatalogID");
+    std::string price;
+    try {
+      if (LocateArticle(id)) price = FormatMoneyDisplay(GetArticlePrice(id, true), decimals, true);
+    } catch (const EKvfError&) {  // no rate for its currency: the list shows no price, the calculation says why
+    }
+    choice.rows.push_back({id, GetArticleName(id, true), price});
+    rows.push_back(art.GetBookmark());
+  }
+  const int taken = ChooseRow(choice);
+  art.GotoBookmark(rows[static_cast<size_t>(taken < 0 ? 0 : taken)]);
+}
 
 constexpr const char* kM1 =
     "В БД наборов фурнитуры в комплекте [{}]\r\nсодержится элемент фурнитуры [{}],\r\nдля которого определена "
@@ -433,10 +459,7 @@ TPickResult PickArticle(const TPickRequest& r) {
     if (!art.IsEmpty()) {
       result.found = true;
       art.First();
-      if (art.RecordCount() > 1)
-        ChooseRow(art, {"Список артикулов",
-                        "В документации присутствует несколько альтернативных вариантов. Выберите нужный элемент.",
-                        "CatalogID", {"CatalogID", "CatalogNameLookup"}});
+      if (art.RecordCount() > 1) TakeAlternative(art, r.element);
       result.article = art.AsString("CatalogID");
       result.handleHeight = static_cast<int>(art.AsInteger("HandleHeight"));
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/money.h"
+#include "catalog/row_chooser.h"
 #include "engine/construction.h"
 #include "engine/fittings_lists.h"
 
@@ -156,6 +157,7 @@ class TSetFurnController {
 
   TkvfConstruction* construction_;
   TkvfSetup& setup_;
+  TAlternativeMemory alternatives_;  // an alternative article taken once is kept for the visit
   std::unique_ptr<TkvfConstruction> preview_;
   std::array<TkvfSashChoice, 2> sets_;
   int current_ = 0;

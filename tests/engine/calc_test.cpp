@@ -389,11 +389,10 @@ TEST_F(EngineTest, ArticlePickFiltersFallsBackAndReports) {
 TEST_F(EngineTest, TheListOfAlternativesTakesTheRowTheUserStandsOn) {
   class TSecond : public TRowChooser {
    public:
-    int calls = 0;
-    void Choose(TTable& table, const TRowChoice& choice) override {
-      ++calls;
-      EXPECT_EQ(choice.caption, "Список артикулов");
-      table.Next();
+    std::vector<TRowChoice> asked;
+    int Choose(const TRowChoice& choice) override {
+      asked.push_back(choice);
+      return 1;
     }
   } chooser;
   Simple("TWO", "A-1");
@@ -405,9 +404,26 @@ TEST_F(EngineTest, TheListOfAlternativesTakesTheRowTheUserStandsOn) {
   EXPECT_EQ(Lines(*p.FFlugel1), (std::vector<std::string>{"A-1 x1"}));  // no person: the first row
   SetRowChooser(&chooser);
   p.SetFittings(Choice("K"));
-  SetRowChooser(nullptr);
-  EXPECT_EQ(chooser.calls, 1);
+  ASSERT_EQ(chooser.asked.size(), 1u);
   EXPECT_EQ(Lines(*p.FFlugel1), (std::vector<std::string>{"A-2 x1"}));
+  const TRowChoice& list = chooser.asked[0];
+  EXPECT_EQ(list.caption, "Список артикулов");
+  EXPECT_EQ(list.titles, (std::vector<std::string>{"Артикул", "Наименование", "Цена"}));
+  ASSERT_EQ(list.rows.size(), 2u);
+  EXPECT_EQ(list.rows[0][0], "A-1");
+  EXPECT_FALSE(list.rows[1][1].empty()) << "the article's name, not an empty column";
+  EXPECT_FALSE(list.rows[1][2].empty()) << "its price";
+  {
+    // One visit of the fittings dialog: the alternative taken is kept by its later calculations.
+    TAlternativeMemory visit;
+    p.SetFittings(Choice("K"));
+    p.SetFittings(Choice("K"));
+    EXPECT_EQ(chooser.asked.size(), 2u) << "asked once in the visit";
+    EXPECT_EQ(Lines(*p.FFlugel1), (std::vector<std::string>{"A-2 x1"}));
+  }
+  p.SetFittings(Choice("K"));
+  EXPECT_EQ(chooser.asked.size(), 3u) << "a new visit asks again";
+  SetRowChooser(nullptr);
 }
 
 TEST_F(EngineTest, StrikePlatesFollowSystemHundredAstragalAndComplect) {

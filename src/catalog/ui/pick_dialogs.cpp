@@ -1,5 +1,6 @@
 #include "catalog/ui/pick_dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -321,15 +323,45 @@ TDBLookup2Dlg::TDBLookup2Dlg(TTable& table, std::string keyField, const QString&
   resize(640, 360);
 }
 
-void TQtRowChooser::Choose(TTable& table, const TRowChoice& choice) {
-  std::vector<TGridColumn> columns;
-  for (const std::string& c : choice.columns) columns.push_back({c, {}, 0});
-  TBookmark chosen = -1;
-  {
-    TDBLookup2Dlg dialog(table, choice.keyField, Q(choice.text), Q(choice.caption), {}, columns);
-    if (dialog.exec() == QDialog::Accepted && !dialog.SelectedKey().empty()) chosen = table.GetBookmark();
-  }  // the table's filter and ordering are back: stand on the chosen row again
-  if (chosen >= 0) table.GotoBookmark(chosen);
+TAlternativesDlg::TAlternativesDlg(const TRowChoice& choice, QWidget* parent) : QDialog(parent) {
+  setWindowTitle(Q(choice.caption));
+  auto* memo = new QLabel(Q(choice.text), this);
+  memo->setWordWrap(true);
+  list_ = new QTableWidget(static_cast<int>(choice.rows.size()), static_cast<int>(choice.titles.size()), this);
+  list_->setObjectName("AlternativesGrid");
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->verticalHeader()->hide();
+  QStringList titles;
+  for (const std::string& t : choice.titles) titles << Q(t);
+  list_->setHorizontalHeaderLabels(titles);
+  for (int r = 0; r < list_->rowCount(); ++r) {
+    const auto& row = choice.rows[static_cast<size_t>(r)];
+    for (int c = 0; c < list_->columnCount() && c < static_cast<int>(row.size()); ++c) {
+      auto* item = new QTableWidgetItem(Q(row[static_cast<size_t>(c)]));
+      if (c + 1 == list_->columnCount() && c > 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      list_->setItem(r, c, item);
+    }
+  }
+  list_->resizeColumnsToContents();
+  list_->horizontalHeader()->setStretchLastSection(false);
+  if (list_->columnCount() > 1) list_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+  list_->setCurrentCell(choice.current >= 0 && choice.current < list_->rowCount() ? choice.current : 0, 0);
+  connect(list_, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(memo);
+  layout->addWidget(list_);
+  layout->addWidget(DialogButtons(this));
+  resize(720, 320);
+}
+
+int TAlternativesDlg::CurrentRow() const { return list_->currentRow(); }
+
+int TQtRowChooser::Choose(const TRowChoice& choice) {
+  TAlternativesDlg dialog(choice, QApplication::activeWindow());
+  dialog.exec();  // OK or Cancel: the row the list stands on is taken
+  return dialog.CurrentRow();
 }
 
 }  // namespace kvf

@@ -22,6 +22,8 @@ class QDoubleSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+class QTableWidget;
+
 namespace kvf {
 
 class TTable;
@@ -120,10 +122,22 @@ class TDBLookup2Dlg : public TPickDialog {
                 std::optional<TTargetField> target = {}, QWidget* parent = nullptr);
 };
 
-// The engine's choice among alternative articles, asked with TDBLookup2Dlg.
+// "Список артикулов": the alternatives with their article, name and price,
+// opened on the row the engine would take.
+class TAlternativesDlg : public QDialog {
+ public:
+  explicit TAlternativesDlg(const TRowChoice& choice, QWidget* parent = nullptr);
+  QTableWidget* Grid() const { return list_; }
+  int CurrentRow() const;
+
+ private:
+  QTableWidget* list_;
+};
+
+// The engine's choice among alternative articles, asked with TAlternativesDlg.
 class TQtRowChooser : public TRowChooser {
  public:
-  void Choose(TTable& table, const TRowChoice& choice) override;
+  int Choose(const TRowChoice& choice) override;
 };
 
 }  // namespace kvf

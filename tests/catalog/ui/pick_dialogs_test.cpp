@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -115,25 +116,28 @@ TEST_F(PickDialogsTest, LineDialogHandsBackWhatWasEntered) {
   test::Screenshot(dlg, "change_furn_dialog");
 }
 
-TEST_F(PickDialogsTest, RowChooserLeavesTheTableOnTheChosenRow) {
-  TTable& art = DM().T_FrnArt;
-  art.SetFilter("ID='E1'");
-  art.SetFiltered(true);
-  art.First();
-  QTimer::singleShot(0, [] {
-    auto* dlg = dynamic_cast<TDBLookup2Dlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dlg, nullptr);
-    test::Screenshot(*dlg, "row_chooser_dialog");
-    dlg->Grid().setCurrentIndex(dlg->Grid().model()->index(2, 0));
-    dlg->accept();
-  });
-  TQtRowChooser chooser;
-  chooser.Choose(art, {"Список артикулов",
-                       "В документации присутствует несколько альтернативных вариантов. Выберите нужный элемент.",
-                       "CatalogID",
-                       {"CatalogID", "CatalogNameLookup"}});
-  EXPECT_EQ(art.AsString("CatalogID"), "A3");
-  EXPECT_EQ(art.Filter(), "ID='E1'");
+TEST_F(PickDialogsTest, TheListOfAlternativesShowsArticleNameAndPriceAndTakesTheRowStoodOn) {
+  const TRowChoice choice{"Список артикулов",
+                          "В документации присутствует несколько альтернативных вариантов. Выберите нужный элемент.",
+                          {"Артикул", "Наименование", "Цена"},
+                          {{"A1", "Фиксатор", "10,00 RUB"}, {"A2", "Фиксатор с доводкой", "12,50 RUB"}, {"A3", "Фиксатор усиленный", "14,00 RUB"}},
+                          1,
+                          "E1"};
+  for (const bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Отмена");
+    QTimer::singleShot(0, [ok] {
+      auto* dlg = dynamic_cast<TAlternativesDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(dlg->Grid()->currentRow(), 1) << "opened on the row the engine would take";
+      EXPECT_EQ(dlg->Grid()->horizontalHeaderItem(1)->text(), QString::fromUtf8("Наименование"));
+      EXPECT_EQ(dlg->Grid()->item(2, 2)->text(), QString::fromUtf8("14,00 RUB"));
+      if (ok) test::Screenshot(*dlg, "alternatives_dialog");
+      dlg->Grid()->setCurrentCell(2, 0);
+      ok ? dlg->accept() : dlg->reject();
+    });
+    TQtRowChooser chooser;
+    EXPECT_EQ(chooser.Choose(choice), 2);
+  }
 }
 
 }  // namespace
