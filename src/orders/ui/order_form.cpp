@@ -19,6 +19,7 @@
 #include "core/configuration.h"
 #include "core/prompts.h"
 #include "core/setup.h"
+#include "core/ui/context_menu.h"
 #include "core/ui/qt_posted_actions.h"
 #include "engine/ui/set_furn_dlg.h"
 #include "exports/ui/export_dialogs.h"
@@ -91,8 +92,10 @@ TOrderForm::TOrderForm(TDocumentFrame& frame, const TkvfConfig& config, TkvfSetu
     frame_.DocumentStateChanged();
   });
   connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { Edit(); });
-  list_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(list_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) { ShowContextMenu(at); });
+  InstallContextMenu(list_, this,
+                     {"NewPosItem", "EditPosItem", "ResizePosItem", "DeletePosItem", "", "CopyItem", "PasteItem",
+                      "UndoItem", "", "FindItem", "RecalcItem"},
+                     [this] { CommandStates(); });
 
   sketch_->setObjectName("PaintBox");
   sketch_->setCursor(Qt::PointingHandCursor);
@@ -314,19 +317,6 @@ std::vector<int> TOrderForm::SelectedRows() const {
   return rows;
 }
 
-void TOrderForm::ShowContextMenu(const QPoint& at) {
-  CommandStates();  // the actions' enabled states as of now
-  QMenu menu(this);
-  for (const char* name : {"NewPosItem", "EditPosItem", "ResizePosItem", "DeletePosItem", "", "CopyItem", "PasteItem",
-                           "UndoItem", "", "FindItem", "RecalcItem"}) {
-    if (!*name) {
-      menu.addSeparator();
-    } else if (QAction* a = Action(name)) {
-      menu.addAction(a);
-    }
-  }
-  menu.exec(list_->viewport()->mapToGlobal(at));
-}
 
 void TOrderForm::Find() {
   const auto text = InputBox("Поиск", "Номер или название позиции", "");

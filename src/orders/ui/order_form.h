@@ -74,8 +74,6 @@ class TOrderForm : public QWidget, public TDocumentWindow, public TOrderWindowHo
   void Recalc();
   void Resize();
   std::vector<int> SelectedRows() const;
-  // The right mouse button on the list: the window's position commands.
-  void ShowContextMenu(const QPoint& at);
 
   TDocumentFrame& frame_;
   TkvfSetup& setup_;

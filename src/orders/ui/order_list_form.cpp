@@ -16,6 +16,7 @@
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "catalog/ui/grid_view.h"
+#include "core/ui/context_menu.h"
 #include "catalog/ui/table_model.h"
 #include "core/configuration.h"
 #include "core/prompts.h"
@@ -65,6 +66,10 @@ TOrderListForm::TOrderListForm(TDocumentFrame& frame, const TkvfConfig& config, 
     UpdateStates();
   };
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { OpenRegistered(); });
+  InstallContextMenu(grid_, this,
+                     {"OpenRegOrderItem", "RegistrateOrderItem", "DeleteRegOrderItem", "", "RefreshLinkItem",
+                      "FindOrderItem", "FindNextOrderItem"},
+                     [this] { UpdateStates(); });
   pages_->addTab(grid_, Q("Реестр заказов"));
 
   auto* particulars = new QWidget(pages_);

@@ -22,6 +22,7 @@
 #include "core/configuration.h"
 #include "core/prompts.h"
 #include "core/setup.h"
+#include "core/ui/context_menu.h"
 #include "core/ui/dialog_buttons.h"
 #include "core/ui/qt_posted_actions.h"
 #include "orders/ui/position_dialogs.h"
@@ -169,6 +170,7 @@ TOrderSelectionForm::TOrderSelectionForm(TDocumentFrame& frame, const TkvfConfig
     logic_->Select(item ? list_->indexOfTopLevelItem(item) : -1);
     frame_.DocumentStateChanged();
   });
+  InstallContextMenu(list_, this, {"AddOrderItem", "DeletePosItem", "RefreshSelectionItem", "", "PropertyItem"});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setMenuBar(bar);

@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -244,6 +246,37 @@ TEST_F(MainFormTest, CatalogBrowserListsTheArticlesWithTheirLookups) {
     for (const char* e : {"Справочник комплектующих", "KV-1001", "1 235,50", "Розница", "Всего комплектующих: 30"})
       EXPECT_NE(text.find(e), std::string::npos) << e << "\n" << text;
   }
+}
+
+TEST_F(MainFormTest, CatalogBrowserFindsByTheStartOfAColumnAndSortsByItsTitle) {
+  TTable& catalog = DM().T_Catalog;
+  const std::string ordering = catalog.IndexName();
+  {
+    TCatalogBrowserForm browser(catalog, QRect());
+    auto type = [&browser](const char* text) {
+      browser.LookupEdit()->setText(QString::fromUtf8(text));
+      emit browser.LookupEdit()->textEdited(QString::fromUtf8(text));  // as typing does
+    };
+    EXPECT_EQ(browser.SearchFieldCombo()->currentData().toString(), "Name") << "names are looked for first";
+    type("ножницы размер 17");
+    EXPECT_EQ(catalog.AsString("ID"), "KV-1017") << "the start of the name, ignoring case";
+    EXPECT_TRUE(browser.NotFoundLabel()->text().isEmpty());
+    type("тяга");
+    EXPECT_EQ(browser.NotFoundLabel()->text(), QString::fromUtf8("Не найдено"));
+    EXPECT_EQ(catalog.AsString("ID"), "KV-1017") << "the row stays";
+
+    ASSERT_TRUE(browser.SortBy("Name"));
+    EXPECT_NE(catalog.IndexName(), ordering);
+    EXPECT_EQ(browser.Grid().horizontalHeader()->sortIndicatorSection(), 2);
+    EXPECT_EQ(browser.SearchFieldCombo()->currentData().toString(), "Name");
+    EXPECT_FALSE(browser.SortBy("Price")) << "no index: the catalog's own message";
+    EXPECT_NE(ui_.boxes.back().text.find("Не могу установить индекс по данному полю"), std::string::npos);
+    // The window's commands on the right mouse button as well.
+    for (const char* name : {"FindItem", "SortItem", "PrintItem"})
+      EXPECT_NE(browser.findChild<QAction*>(QLatin1String(name)), nullptr) << name;
+    EXPECT_EQ(browser.Grid().contextMenuPolicy(), Qt::CustomContextMenu);
+  }
+  EXPECT_EQ(catalog.IndexName(), ordering) << "the catalog's order back when the window closes";
 }
 
 TEST(AppWindows, StartAndHelpWindows) {

@@ -20,6 +20,7 @@
 #include "catalog/database.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
+#include "engine/furn_comp.h"
 #include "engine/set_furn.h"
 #include "orders/registry_store.h"
 #include "orders/ui/order_form.h"
@@ -162,6 +163,53 @@ TEST_F(OrderFormTest, NewPositionDialogForEveryFigure) {
   EXPECT_EQ(dlg.Edit("HYEdit")->value(), 200) << "the coupled width of the right sash";
   dlg.accept();
   EXPECT_EQ(position->FSashLayout, 1);
+}
+
+TEST_F(OrderFormTest, SelectedRowsAreDeletedTogetherAndCtrlZBringsThemBack) {
+  for (int i = 0; i < 5; ++i) AddPosition(0, "DK-L");
+  form_->Refresh();
+  QTreeWidget* list = form_->List();
+  list->clearSelection();
+  for (int row : {1, 2, 4}) list->topLevelItem(row)->setSelected(true);
+  form_->CommandStates();
+  EXPECT_FALSE(form_->Action("UndoItem")->isEnabled()) << "nothing to undo yet";
+  ui_.answers = {1};
+  form_->Action("DeletePosItem")->trigger();
+  EXPECT_EQ(ui_.boxes.back().text, "Удалить выбранные позиции (3)?");
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  form_->CommandStates();
+  ASSERT_TRUE(form_->Action("UndoItem")->isEnabled());
+  EXPECT_EQ(form_->Action("UndoItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+  form_->Action("UndoItem")->trigger();
+  EXPECT_EQ(list->topLevelItemCount(), 5);
+  EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu) << "the window's commands on the right button";
+}
+
+TEST_F(OrderFormTest, SizesDialogOpensOnThePositionAndRecalculatesIt) {
+  AddPosition(0, "DK-L");
+  TkvfOrder& order = form_->Logic().Order();
+  TkvfConstruction& position = *order.Positions[0];
+  const TMoney before = position.FPrice;
+  const auto sizes = OutlineParamsOf(position);
+  ASSERT_TRUE(sizes.has_value());
+  {
+    TSimplePosPropDlg dlg(order, position, *sizes, false);
+    EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8("Размеры позиции"));
+    EXPECT_EQ(dlg.Edit("WidthEdit")->value(), 700);
+    EXPECT_EQ(dlg.Edit("HeightEdit")->value(), 1400);
+    dlg.Edit("WidthEdit")->setValue(900);
+    dlg.show();
+    test::Screenshot(dlg, "sizes_dialog");
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+  }
+  EXPECT_EQ(OutlineParamsOf(position)->B, 900);
+  EXPECT_NE(position.FPrice, before);
+  EXPECT_EQ(position.FFlugel1->FComplement->FComplect, "DK-L");
+  // From the fittings dialog only the sizes are asked: the rest is that dialog's.
+  TSimplePosPropDlg inside(order, position, *OutlineParamsOf(position), true);
+  EXPECT_FALSE(inside.Edit("NumEdit")->isEnabled());
+  EXPECT_TRUE(inside.Edit("HeightEdit")->isEnabled());
 }
 
 TEST_F(OrderFormTest, PropertiesDialogPages) {

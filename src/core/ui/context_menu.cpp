@@ -1,0 +1,33 @@
+#include "core/ui/context_menu.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QMenu>
+
+namespace kvf {
+
+void InstallContextMenu(QAbstractScrollArea* view, QWidget* owner, std::vector<const char*> names,
+                        std::function<void()> beforeShow) {
+  view->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(view, &QWidget::customContextMenuRequested, owner,
+                   [view, owner, names = std::move(names), beforeShow = std::move(beforeShow)](const QPoint& at) {
+                     if (beforeShow) beforeShow();
+                     QMenu menu(owner);
+                     menu.setObjectName("ContextMenu");
+                     bool pendingSeparator = false;
+                     for (const char* name : names) {
+                       if (!*name) {
+                         pendingSeparator = !menu.isEmpty();
+                         continue;
+                       }
+                       QAction* a = owner->findChild<QAction*>(QLatin1String(name));
+                       if (!a) continue;
+                       if (pendingSeparator) menu.addSeparator();
+                       pendingSeparator = false;
+                       menu.addAction(a);
+                     }
+                     if (!menu.isEmpty()) menu.exec(view->viewport()->mapToGlobal(at));
+                   });
+}
+
+}  // namespace kvf
