@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 #include "catalog/database.h"
@@ -124,6 +125,39 @@ TEST_F(KvfReport, TheDemoOrderTemplatesPrintTheirTotalsAndWords) {
   EXPECT_EQ(broken.exitCode, 1);
   EXPECT_NE(broken.err.find("window.json, строка 1"), std::string::npos) << broken.err;
   EXPECT_FALSE(fs::exists(dir_ / "x.pdf"));
+}
+
+// The order form's particulars grow with their texts: a long object, address
+// or remark pushes the lines below it down instead of printing over them.
+TEST_F(KvfReport, LongParticularsOfTheOrderFormPushWhatFollows) {
+  if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
+  nlohmann::json request = nlohmann::json::parse(test::Slurp(KVF_SOURCE_DIR "/data/requests/demo_order.json"));
+  request["order"]["FObjectName"] = "Жилой комплекс «Северная звезда», корпус 3, секция 2, квартиры с 1 по 120";
+  request["order"]["FAddress"] = "Московская область, городской округ Красногорск, деревня Путилково, Пятницкое шоссе, владение 21";
+  request["order"]["FRemark"] = "Монтаж после 20.12; откосы не заказывать; на створках с ручкой ниже 900 мм ставить детский "
+                                "замок; цвет накладок согласовать с заказчиком до отгрузки";
+  std::ofstream(dir_ / "long.json") << request.dump();
+  const fs::path file = dir_ / "long.kfo370", pdf = dir_ / "long.pdf";
+  ASSERT_EQ(Kvf({"calc", (dir_ / "long.json").string(), "--catalog", Catalog(), "--out", file.string()}).exitCode, 0);
+  const auto r = Kvf({"report", "pdf", file.string(), "--template", KVF_SOURCE_DIR "/data/reports/order_form.xml", "--out",
+                      pdf.string(), "--catalog", Catalog()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // Each word's box on the first page: where a word starts and ends down the page.
+  const std::string boxes = test::ShellOutput("pdftotext -bbox -f 1 -l 1 " + pdf.string() + " -");
+  auto box = [&boxes](const std::string& word) {
+    const size_t end = boxes.find(">" + word + "</word>");
+    EXPECT_NE(end, std::string::npos) << word << "\n" << boxes;
+    const size_t start = boxes.rfind("<word", end);
+    auto number = [&](const char* attribute) {
+      const size_t at = boxes.find(attribute, start) + std::string(attribute).size() + 2;
+      return std::stod(boxes.substr(at, boxes.find('"', at) - at));
+    };
+    return std::pair{number("yMin"), number("yMax")};
+  };
+  const double slack = 0.01;
+  EXPECT_GE(box("Фурнитура:").first + slack, box("Путилково,").second) << "the object's second line";
+  EXPECT_GE(box("Примечание:").first + slack, box("ценовая").second);
+  EXPECT_GE(box("Изделия").first + slack, box("отгрузки").second) << "the band grows with the remark";
 }
 
 // Templates and pictures are read only from regular files of a bounded size:
