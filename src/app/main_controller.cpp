@@ -9,6 +9,7 @@
 #include "core/cp1251.h"
 #include "core/posted_actions.h"
 #include "core/prompts.h"
+#include "core/recent_folders.h"
 #include "core/setup.h"
 #include "core/text_utils.h"
 #include "orders/registry_store.h"
@@ -275,7 +276,8 @@ TFileDialogSpec TMainController::OpenDialogSpec(TMainCommand from) const {
   spec.FilterIndex = from == TMainCommand::OpenSelections                          ? kSelectionEntry
                      : from == TMainCommand::Open && ActiveIs(TDocKind::Selection) ? kSelectionEntry
                                                                                    : kOrderEntry;
-  spec.InitialDir = spec.FilterIndex == kSelectionEntry ? config_.SelectionDir : config_.OrdersDir;
+  spec.InitialDir = spec.FilterIndex == kSelectionEntry ? StartFolder(TFileKind::Selections, config_.SelectionDir)
+                                                       : StartFolder(TFileKind::Orders, config_.OrdersDir);
   return spec;
 }
 
@@ -302,6 +304,8 @@ void TMainController::Open(TMainCommand from) {
   if (!choice) return;
   const TDocKind kind = choice->FilterIndex == kSelectionEntry ? TDocKind::Selection : TDocKind::Order;
   if (choice->FilterIndex != kOrderEntry && choice->FilterIndex != kSelectionEntry) return;  // older orders: not opened
+  if (!choice->Files.empty())
+    RememberFolder(kind == TDocKind::Selection ? TFileKind::Selections : TFileKind::Orders, choice->Files.front());
   TWaitGuard wait;
   for (const std::string& file : choice->Files) {
     TDocumentWindow* w = CreateDocument(kind);

@@ -7,10 +7,12 @@
 #include <fstream>
 
 #include "core/config_store.h"
+#include "core/configuration.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/ini_file.h"
+#include "core/recent_folders.h"
 #include "support/temp_dir.h"
 
 namespace kvf {
@@ -170,6 +172,36 @@ TEST(ConfigStore, ReportsADamagedFileAndNeverOverwritesIt) {
     }
     EXPECT_EQ(ReadWholeFile(file), damaged);
   }
+}
+
+// File dialogs start where the user last took a file of that kind, kept in the
+// program's store and saved with it; nothing is kept without a store.
+TEST(RecentFolders, EachKindStartsInTheFolderLastUsedForItWhileItExists) {
+  test::TTempDir dir;
+  const std::filesystem::path pdfs = dir / "pdf", orders = dir / "usb";
+  std::filesystem::create_directories(pdfs);
+  std::filesystem::create_directories(orders);
+  EXPECT_EQ(StartFolder(TFileKind::Pdf, "/home"), "/home") << "no store: the fallback";
+  RememberFolder(TFileKind::Pdf, (pdfs / "a.pdf").string());
+  TConfigStore store(dir / "registry.json");
+  SetRecentFoldersStore(&store);
+  RememberFolder(TFileKind::Pdf, (pdfs / "Бланк заказа ДЕМО-10.pdf").string());
+  RememberFolder(TFileKind::Orders, (orders / "ДЕМО-3.kfo370").string());
+  EXPECT_EQ(StartFolder(TFileKind::Pdf, "/home"), pdfs.string());
+  EXPECT_EQ(StartFolder(TFileKind::Orders, "/orders"), orders.string());
+  EXPECT_EQ(StartFolder(TFileKind::Templates, "/reports"), "/reports") << "each kind its own";
+  std::filesystem::remove_all(orders);
+  EXPECT_EQ(StartFolder(TFileKind::Orders, "/orders"), "/orders") << "a folder gone: the fallback";
+  store.Save();
+  SetRecentFoldersStore(nullptr);
+  EXPECT_EQ(TConfigStore(dir / "registry.json").ReadString(std::string(kRegRoot) + "\\LastFolders", "Pdf"), pdfs.string());
+
+  struct TCase {
+    const char *title, *number, *expected;
+  } cases[] = {{"Бланк заказа", "ДЕМО-10", "Бланк заказа ДЕМО-10"},
+               {"Бланк заказа", "  ", "Бланк заказа"},
+               {"Материалы", "12/2026", "Материалы 12_2026"}};
+  for (const TCase& c : cases) EXPECT_EQ(DocumentReportTitle(c.title, c.number), c.expected) << c.number;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "catalog/ui/pick_dialogs.h"
 #include "core/config_store.h"
 #include "core/configuration.h"
+#include "core/recent_folders.h"
 #include "core/setup.h"
 #include "core/ui/ani_form.h"
 #include "core/ui/qt_posted_actions.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
 
   int code = 1;
   if (std::unique_ptr<TConfigStore> store = OpenConfigStore(TConfigStore::DefaultPath().string())) {
+    SetRecentFoldersStore(store.get());  // saved with the settings when the program ends
     TDM dm;
     SetDM(&dm);
     std::mt19937 random(static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
     }
     FinishRun(host.Main() ? &host.Main()->Controller() : nullptr, context);
     SetDM(nullptr);
+    SetRecentFoldersStore(nullptr);
   }
   SetRowChooser(nullptr);
   SetProgressSink(nullptr);

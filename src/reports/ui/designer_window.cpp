@@ -32,6 +32,8 @@
 
 #include "core/error.h"
 #include "core/prompts.h"
+#include "core/configuration.h"
+#include "core/recent_folders.h"
 #include "core/setup.h"
 #include "engine/order.h"
 #include "orders/selection.h"
@@ -361,13 +363,20 @@ TReportDesignerDlg::TReportDesignerDlg(const std::string& reportDir, QWidget* pa
   ShowPreview = [](TReportPreviewDlg& dlg) { dlg.exec(); };
   ChooseFile = [this](bool save, const std::string& proposed) {
     const QString filter = QString::fromUtf8("Шаблоны отчетов (*.xml);;Все файлы (*)");
-    const QString dir = Q(proposed.empty() ? reportDir_ : proposed);
-    return S(save ? QFileDialog::getSaveFileName(this, QString::fromUtf8("Сохранить шаблон"), dir, filter)
-                  : QFileDialog::getOpenFileName(this, QString::fromUtf8("Открыть шаблон"), dir, filter));
+    const QString dir = Q(proposed.empty() ? StartFolder(TFileKind::Templates, reportDir_) : proposed);
+    const std::string chosen =
+        S(save ? QFileDialog::getSaveFileName(this, QString::fromUtf8("Сохранить шаблон"), dir, filter)
+               : QFileDialog::getOpenFileName(this, QString::fromUtf8("Открыть шаблон"), dir, filter));
+    RememberFolder(TFileKind::Templates, chosen);
+    return chosen;
   };
   ChooseDocument = [this] {
-    return S(QFileDialog::getOpenFileName(this, QString::fromUtf8("Документ для просмотра"), QString(),
-                                          QString::fromUtf8("Заказы и выборки (*.kfo370 *.kfs370);;Все файлы (*)")));
+    const std::string chosen =
+        S(QFileDialog::getOpenFileName(this, QString::fromUtf8("Документ для просмотра"),
+                                       Q(StartFolder(TFileKind::Documents, Config().OrdersDir)),
+                                       QString::fromUtf8("Заказы и выборки (*.kfo370 *.kfs370);;Все файлы (*)")));
+    RememberFolder(TFileKind::Documents, chosen);
+    return chosen;
   };
   designer_.Changed = [this] { Refresh(); };
   Refresh();

@@ -1,5 +1,6 @@
 #include "reports/ui/preview_window.h"
 
+#include <QDir>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -18,6 +19,8 @@
 
 #include "core/error.h"
 #include "core/prompts.h"
+#include "core/recent_folders.h"
+#include "core/text_utils.h"
 #include "reports/ui/qt_render.h"
 #include "reports/ui/report_print.h"
 
@@ -246,9 +249,15 @@ bool TReportPreviewDlg::SavePdf(const std::string& file) {
 }
 
 void TReportPreviewDlg::SavePdfAs() {
-  const QString file = QFileDialog::getSaveFileName(this, QString::fromUtf8("Сохранить PDF"), Q(title_) + ".pdf",
-                                                    QString::fromUtf8("Файлы PDF (*.pdf)"));
-  if (!file.isEmpty()) SavePdf(file.toStdString());
+  std::string name = title_;
+  SafeFileName(name);
+  const QString file = QFileDialog::getSaveFileName(
+      this, QString::fromUtf8("Сохранить PDF"),
+      QDir(Q(StartFolder(TFileKind::Pdf, QDir::homePath().toStdString()))).filePath(Q(name) + ".pdf"),
+      QString::fromUtf8("Файлы PDF (*.pdf)"));
+  if (file.isEmpty()) return;
+  RememberFolder(TFileKind::Pdf, file.toStdString());
+  SavePdf(file.toStdString());
 }
 
 }  // namespace kvf

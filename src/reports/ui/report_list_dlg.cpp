@@ -1,5 +1,6 @@
 #include "reports/ui/report_list_dlg.h"
 
+#include <QDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -18,6 +19,9 @@
 #include "core/configuration.h"
 #include "core/error.h"
 #include "core/prompts.h"
+#include "core/recent_folders.h"
+#include "engine/order.h"
+#include "orders/selection.h"
 #include "reports/template.h"
 #include "reports/ui/preview_window.h"
 #include "reports/ui/report_print.h"
@@ -116,9 +120,12 @@ TReportListDlg::TReportListDlg(TkvfOrder* order, TkvfOrderSelection* selection, 
   MakePrinter = [this](const QString& name, const std::string& title) -> std::unique_ptr<QPrinter> {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (name == PdfFileEntry()) {
-      const QString file = QFileDialog::getSaveFileName(this, QString::fromUtf8("Печать в файл PDF"), Q(title) + ".pdf",
-                                                        QString::fromUtf8("Файлы PDF (*.pdf)"));
+      const QString file = QFileDialog::getSaveFileName(
+          this, QString::fromUtf8("Печать в файл PDF"),
+          QDir(Q(StartFolder(TFileKind::Pdf, QDir::homePath().toStdString()))).filePath(Q(title) + ".pdf"),
+          QString::fromUtf8("Файлы PDF (*.pdf)"));
       if (file.isEmpty()) return nullptr;
+      RememberFolder(TFileKind::Pdf, file.toStdString());
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setOutputFileName(file);
     } else {
@@ -204,7 +211,10 @@ void TReportListDlg::Run(const std::string& path, int copies) {
     for (const std::string& w : report.warnings) text += (text.empty() ? "" : "\r\n") + w;
     ShowWarning(text);
   }
-  const std::string title = tpl.title.empty() ? std::filesystem::path(path).stem().string() : tpl.title;
+  // The document's number goes with the title: the preview's caption, the print job, the proposed PDF name.
+  const std::string title = DocumentReportTitle(
+      tpl.title.empty() ? std::filesystem::path(path).stem().string() : tpl.title,
+      order_ ? order_->FOrderNo : selection_ ? selection_->FSelectionNo : std::string());
   if (copies == 0) {
     TReportPreviewDlg preview(report, title, printers_->currentText() == PdfFileEntry() ? std::string() : printers_->currentText().toStdString(), this);
     ShowPreview(preview);

@@ -116,8 +116,9 @@ TEST_F(ReportListDlgTest, GroupPrintingTakesTheGridsMarksAndCopiesAndGoesOnAfter
     dlg.Grid()->item(1, 0)->setCheckState(Qt::Unchecked);  // not the fittings list this time
     dlg.Grid()->setCurrentCell(2, 2);
     dlg.Button("PrintGroupBut")->click();
-    EXPECT_EQ(PdfPages(dir_ / "Бланк заказа.pdf"), 2 * 2) << "two pages, two copies each";
-    EXPECT_FALSE(fs::exists(dir_ / "Спецификация фурнитуры.pdf"));
+    EXPECT_EQ(PdfPages(dir_ / "Бланк заказа ДЕМО-10.pdf"), 2 * 2)
+        << "two pages, two copies each; the title carries the order's number";
+    EXPECT_FALSE(fs::exists(dir_ / "Спецификация фурнитуры ДЕМО-10.pdf"));
     ASSERT_EQ(ui_.boxes.size(), 1u);
     EXPECT_NE(ui_.boxes[0].text.find("Ошибка подготовки отчета ["), std::string::npos) << ui_.boxes[0].text;
     EXPECT_NE(ui_.boxes[0].text.find("broken.xml, строка 2"), std::string::npos) << ui_.boxes[0].text;
