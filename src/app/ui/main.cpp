@@ -20,6 +20,7 @@
 #include "core/recent_folders.h"
 #include "core/setup.h"
 #include "core/ui/ani_form.h"
+#include "core/ui/help_window.h"
 #include "core/ui/qt_posted_actions.h"
 #include "core/ui/qt_prompts.h"
 #include "orders/ui/order_form.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
   SetProgressSink(&progress);
   TQtRowChooser rowChooser;  // a catalog with several alternative articles asks the user
   SetRowChooser(&rowChooser);
+  THelpKey helpKey;  // F1 in any window: its help page
+  app.installEventFilter(&helpKey);
 
   int code = 1;
   if (std::unique_ptr<TConfigStore> store = OpenConfigStore(TConfigStore::DefaultPath().string())) {

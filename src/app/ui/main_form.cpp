@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/ui/help_window.h"
 #include "app/ui/catalog_browser.h"
 #include "app/ui/info_dialogs.h"
 #include "catalog/dm.h"
@@ -152,6 +153,10 @@ void TMainForm::BuildMenus() {
   FillWindowMenu();
 
   QMenu* help = menuBar()->addMenu(Q("&Помощь"));
+  QAction* helpPage = help->addAction(Q("Справка\tF1"));  // F1 itself is the application's (THelpKey)
+  helpPage->setObjectName("HelpItem");
+  connect(helpPage, &QAction::triggered, this, [this] { ShowHelp(HelpTopicOf(QApplication::focusWidget()), this); });
+  help->addSeparator();
   for (C c : {C::AboutUs, C::DebugMode, C::About}) help->addAction(actions_[c]);
 }
 

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/help_window.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "catalog/ui/pick_dialogs.h"
@@ -104,6 +105,7 @@ void TListCombo::keyPressEvent(QKeyEvent* event) {
 TSetFurnDlg::TSetFurnDlg(TkvfConstruction* construction, TkvfSetup& setup, QWidget* parent, TSizesAsker sizes)
     : QDialog(parent), controller_(std::make_unique<TSetFurnController>(construction, setup)), sizes_(std::move(sizes)) {
   setWindowTitle(Q("Фурнитура"));
+  SetHelpTopic(this, "fittings");
   posNo_ = new QLineEdit(Q(controller_->posNo), this);
   posNo_->setObjectName("PosNoEdit");
   posNo_->setMaximumWidth(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10);

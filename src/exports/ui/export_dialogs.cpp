@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <thread>
 
+#include "core/ui/help_window.h"
 #include "core/config_store.h"
 #include "core/configuration.h"
 #include "core/datetime.h"
@@ -79,6 +80,7 @@ QDate ToQDate(TDateTime d) {
 
 TKMExpDlg::TKMExpDlg(TExportFormat format, TExportParams& params, const std::string& exportDir, QWidget* parent)
     : QDialog(parent), format_(format), params_(params), exportDir_(exportDir) {
+  SetHelpTopic(this, "exports");
   setWindowTitle(format == TExportFormat::XML ? Q("Экспорт XML")
                                               : Q("Экспорт \"") + Q(ExportFormatName(format)) + "\"");
   auto* form = new QFormLayout;

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/help_window.h"
 #include "core/configuration.h"
 #include "core/prompts.h"
 #include "core/setup.h"
@@ -47,6 +48,7 @@ TOrderForm::TOrderForm(TDocumentFrame& frame, const TkvfConfig& config, TkvfSetu
       list_(new QTreeWidget(this)),
       sketch_(new TSketchView(this)),
       info_(new QPlainTextEdit(this)) {
+  SetHelpTopic(this, "order");
   auto* bar = new QMenuBar(this);
   BuildMenus(bar);
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/help_window.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "catalog/ui/grid_view.h"
@@ -36,6 +37,7 @@ TOrderListForm::TOrderListForm(TDocumentFrame& frame, const TkvfConfig& config, 
     : QWidget(parent), frame_(frame), config_(config), setup_(setup),
       logic_(std::make_unique<TRegistryWindow>(config, setup)) {
   setWindowTitle(Q("Реестр заказов"));
+  SetHelpTopic(this, "registry");
   auto* bar = new QMenuBar(this);
   BuildMenus(bar);
   pages_ = new QTabWidget(this);

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
+#include "core/ui/help_window.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "catalog/table.h"
@@ -117,6 +118,7 @@ TSimplePosPropDlg::TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& positio
 }
 
 void TSimplePosPropDlg::Build() {
+  SetHelpTopic(this, "order");
   setWindowTitle(Q(logic_.Title()));
   posNo_ = new QLineEdit(this);
   posNo_->setObjectName("PosNoEdit");

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/help_window.h"
 #include "core/configuration.h"
 #include "core/prompts.h"
 #include "core/setup.h"
@@ -129,6 +130,7 @@ TOrderSelectionForm::TOrderSelectionForm(TDocumentFrame& frame, const TkvfConfig
                                          QWidget* parent)
     : QWidget(parent), frame_(frame), config_(config), setup_(setup),
       logic_(std::make_unique<TSelectionWindow>(*this, config, setup)), list_(new QTreeWidget(this)) {
+  SetHelpTopic(this, "selection");
   auto* bar = new QMenuBar(this);
   BuildMenus(bar);
   auto* statusRow = new QHBoxLayout;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/ui/help_window.h"
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/recent_folders.h"
@@ -62,6 +63,7 @@ TReportPreviewDlg::TReportPreviewDlg(const TPreparedReport& report, const std::s
                                      const std::string& printerName, QWidget* parent)
     : QDialog(parent), report_(report), title_(title), printerName_(printerName),
       model_(static_cast<int>(report.pages.size())) {
+  SetHelpTopic(this, "printing");
   setObjectName("ReportPreview");
   setWindowTitle(QString::fromUtf8("Предварительный просмотр") + (title.empty() ? QString() : " — " + Q(title)));
   setWindowFlag(Qt::WindowMaximizeButtonHint);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "core/ui/help_window.h"
 #include "core/configuration.h"
 #include "core/error.h"
 #include "core/prompts.h"
@@ -42,6 +43,7 @@ TReportListDlg::TReportListDlg(TkvfOrder* order, TkvfOrderSelection* selection, 
     : QDialog(parent), order_(order), selection_(selection),
       group_(order ? kOrderReportGroup : kSelectionReportGroup) {
   setObjectName("ReportListDlg");
+  SetHelpTopic(this, "printing");
   setWindowTitle(QString::fromUtf8("Печать"));
   list_.ReportDir = Config().ReportDir;
 
