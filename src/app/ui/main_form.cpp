@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -354,8 +355,11 @@ void TMainForm::SetMainWindowState(int state) {
 void TMainForm::ShowInState() {
   if (pendingState_ == 1)
     showMinimized();
-  else if (pendingState_ == 2)
+  else if (pendingState_ == 2) {
+    // The screen's working area also as the normal size: maximized even where no window manager does it.
+    if (QScreen* s = screen()) setGeometry(s->availableGeometry());
     showMaximized();
+  }
   else
     showNormal();
 }

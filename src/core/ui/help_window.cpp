@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -33,6 +35,11 @@ QString HelpTopicOf(const QWidget* widget) {
     const QVariant topic = w->property(kProperty);
     if (topic.isValid() && !topic.toString().isEmpty()) return topic.toString();
   }
+  // The main window itself: the page of its active document window.
+  if (widget)
+    if (const auto* mdi = widget->window()->findChild<QMdiArea*>())
+      if (const QMdiSubWindow* active = mdi->activeSubWindow(); active && active->widget() && active->widget() != widget)
+        return HelpTopicOf(active->widget());
   return "index";
 }
 

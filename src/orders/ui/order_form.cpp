@@ -161,6 +161,7 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
   add(edit, "SelectAllItem", "Выделить все", QKeySequence(Qt::CTRL | Qt::Key_A), [this] { list_->selectAll(); });
   add(edit, "ClearOrderItem", "Очистить заказ", {}, [this] {
     if (logic_->ClearOrder()) Refresh();
+    list_->setFocus();
   });
   QMenu* order = bar->addMenu(Q("&Заказ"));
   add(order, "PropertyItem", "Реквизиты заказа...", {}, [this] { Properties(); });
@@ -306,6 +307,7 @@ void TOrderForm::Edit() {
 
 void TOrderForm::Delete() {
   if (logic_->DeletePositions(SelectedRows())) Refresh();
+  list_->setFocus();  // the question box gave it away: Ctrl+Z and the arrows work on at once
 }
 
 void TOrderForm::Resize() {

@@ -115,6 +115,8 @@ TSimplePosPropDlg::TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& positio
   logic_.sizesOnly = sizesOnly;
   Build();
   for (QWidget* w : std::initializer_list<QWidget*>{posNo_, name_, objType_, Edit("NumEdit")}) w->setEnabled(!sizesOnly);
+  Edit("WidthEdit")->setFocus();  // the sizes are what this dialog is opened for
+  Edit("WidthEdit")->selectAll();
 }
 
 void TSimplePosPropDlg::Build() {

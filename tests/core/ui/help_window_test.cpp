@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -42,6 +44,15 @@ TEST(HelpPages, F1ShowsThePageOfTheNearestNamedWindow) {
   EXPECT_EQ(HelpTopicOf(edit), "fittings") << "from a control up to its window";
   EXPECT_EQ(HelpTopicOf(&plain), "index");
   EXPECT_EQ(HelpTopicOf(nullptr), "index");
+  // In the main window outside its document windows: the active document's page.
+  QWidget frame;
+  auto* mdi = new QMdiArea(&frame);
+  auto* registry = new QWidget;
+  SetHelpTopic(registry, "registry");
+  mdi->addSubWindow(registry);
+  frame.show();
+  mdi->setActiveSubWindow(mdi->subWindowList().front());
+  EXPECT_EQ(HelpTopicOf(&frame), "registry");
 
   fittings.show();
   edit->setFocus();
