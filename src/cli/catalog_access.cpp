@@ -36,22 +36,24 @@ TkvfConfig ResolveConfig(const TArgs& args) {
   return config;
 }
 
-TOpenedCatalog OpenCatalog(const TArgs& args) {
+TOpenedCatalog OpenCatalog(const TArgs& args) { return OpenCatalogFolder(ResolveConfig(args)); }
+
+TOpenedCatalog OpenCatalogFolder(TkvfConfig config) {
   TOpenedCatalog opened;
-  opened.config = ResolveConfig(args);
-  const TkvfConfig& config = opened.config;
+  opened.config = std::move(config);
+  const TkvfConfig& c = opened.config;
   opened.dm = std::make_unique<TDM>();
-  opened.dm->ConnectDatabase("KMDB_Catalog", config.CatalogDir);
+  opened.dm->ConnectDatabase("KMDB_Catalog", c.CatalogDir);
   // Every table or none: a command on a catalog missing a table or a field would answer wrongly.
   const int tables = static_cast<int>(opened.dm->CatalogTables().size());
   if (opened.dm->OpenTables() < tables)
-    throw EKvfError(fmt::format("Каталог {} открыт не полностью (kvf catalog check {} называет ошибки)", config.CatalogDir,
-                                config.CatalogDir));
+    throw EKvfError(fmt::format("Каталог {} открыт не полностью (kvf catalog check {} называет ошибки)", c.CatalogDir,
+                                c.CatalogDir));
   SetDM(opened.dm.get());
   std::error_code ec;
-  if (std::filesystem::exists(config.IniFileName, ec)) {
+  if (std::filesystem::exists(c.IniFileName, ec)) {
     // Only the INI part: kvf creates no data folders.
-    const TIniFile ini(config.IniFileName);
+    const TIniFile ini(c.IniFileName);
     TkvfSetup& setup = Setup();
     setup.CurCurrency = ini.ReadInteger("Money", "CurCurrency", setup.CurCurrency);
     setup.DefMaterial = ini.ReadInteger("Defaults", "DefMaterial", setup.DefMaterial);

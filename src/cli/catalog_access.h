@@ -28,5 +28,7 @@ TkvfConfig ResolveConfig(const TArgs& args);
 // Connects and opens the catalog tables and installs DM(); settings of the
 // catalog folder's KVFurniture.ini are loaded when it exists. Raises EKvfError.
 TOpenedCatalog OpenCatalog(const TArgs& args);
+// The same for the catalog folder of `config` (CatalogDir, IniFileName).
+TOpenedCatalog OpenCatalogFolder(TkvfConfig config);
 
 }  // namespace kvf::cli

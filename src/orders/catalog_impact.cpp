@@ -1,0 +1,136 @@
+#include "orders/catalog_impact.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/configuration.h"
+#include "core/error.h"
+#include "core/float_decimal.h"
+#include "core/progress.h"
+#include "core/setup.h"
+#include "core/text_utils.h"
+#include "engine/order.h"
+#include "orders/registry_store.h"
+
+namespace kvf {
+namespace {
+
+// The position's bill of materials for one piece: both sashes' lines by article.
+std::map<std::string, std::pair<double, TMoney>> Lines(const TkvfConstruction& p) {
+  std::map<std::string, std::pair<double, TMoney>> lines;
+  for (const TkvfFlugel* sash : {p.FFlugel1.get(), p.FFlugel2.get()})
+    for (const TkvfMatListItem& line : sash->FMatList) {
+      auto& [number, cost] = lines[line.FArticle];
+      number = RoundDecimals(number + FloatDecimal(line.FNumber), 6);
+      cost += line.FCost;
+    }
+  return lines;
+}
+
+// The pricing context of the order while it is recalculated.
+class TOrderPricing {
+ public:
+  explicit TOrderPricing(TkvfOrder& order) : setup_(Setup()), saved_{setup_.CurrentCurrency, setup_.CurrentRates} {
+    setup_.CurrentCurrency = order.FCurrencyID;
+    setup_.CurrentRates = &order.FCurrencyRates;
+  }
+  ~TOrderPricing() {
+    setup_.CurrentCurrency = saved_.first;
+    setup_.CurrentRates = saved_.second;
+  }
+
+ private:
+  TkvfSetup& setup_;
+  std::pair<int, const TkvfCurrencyRates*> saved_;
+};
+
+}  // namespace
+
+bool TOrderImpact::Failing() const {
+  return !error.empty() || std::any_of(positions.begin(), positions.end(), [](const auto& p) { return !p.error.empty(); });
+}
+
+std::vector<std::pair<std::string, std::string>> RegisteredOrderFiles(const TkvfConfig& config) {
+  std::vector<std::pair<std::string, std::string>> orders;
+  for (const TRegistryEntry& e : CurrentRegistry().List(TRegistrySort::No))
+    orders.emplace_back(e.no, MacroToPath(config.OrdersDir, e.orderFile));
+  return orders;
+}
+
+std::vector<std::pair<std::string, std::string>> OrderFilesOfFolder(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> orders;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    std::string ext = entry.path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".kfo370" && entry.is_regular_file(ec)) orders.emplace_back(std::string(), entry.path().string());
+  }
+  if (ec) throw EKvfError("Папка заказов " + folder + " не читается: " + ec.message());
+  std::sort(orders.begin(), orders.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return orders;
+}
+
+TOrderImpact OrderImpact(const std::string& orderNo, const std::string& file) {
+  TOrderImpact impact;
+  impact.orderNo = orderNo;
+  impact.file = file;
+  TkvfOrder order;
+  bool converted = false;
+  if (!order.LoadFromFile(file, converted)) {
+    impact.error = "файл заказа не прочитан";
+    return impact;
+  }
+  if (impact.orderNo.empty()) impact.orderNo = order.FOrderNo;
+  impact.currency = order.FCurrencyID;
+  TOrderPricing pricing(order);
+  for (const auto& stored : order.Positions) {
+    if (!stored->FFlugel1->FComplement && !stored->FFlugel2->FComplement) continue;  // no fittings: nothing to compare
+    TPositionImpact p;
+    p.posNo = stored->FPosNo;
+    p.name = stored->FName;
+    p.count = stored->FNumber;
+    p.priceBefore = stored->FPrice;
+    auto again = order.NewPosition();
+    again->CopyFrom(*stored);
+    try {
+      again->SetFittings(StoredChoice(*again));
+    } catch (const EKvfError& e) {
+      p.error = e.what();
+      impact.positions.push_back(std::move(p));
+      continue;
+    }
+    p.priceAfter = again->FPrice;
+    const auto before = Lines(*stored), after = Lines(*again);
+    for (const auto& [article, b] : before) {
+      const auto it = after.find(article);
+      const std::pair<double, TMoney> a = it == after.end() ? std::pair<double, TMoney>{} : it->second;
+      if (a.first != b.first || a.second != b.second) p.lines.push_back({article, b.first, a.first, b.second, a.second});
+    }
+    for (const auto& [article, a] : after)
+      if (!before.count(article)) p.lines.push_back({article, 0, a.first, TMoney(), a.second});
+    std::sort(p.lines.begin(), p.lines.end(), [](const auto& x, const auto& y) { return x.article < y.article; });
+    if (p.Changed()) impact.positions.push_back(std::move(p));
+  }
+  return impact;
+}
+
+std::vector<TOrderImpact> CatalogImpact(const std::vector<std::pair<std::string, std::string>>& orders,
+                                        TImpactSummary& summary) {
+  summary = {};
+  std::vector<TOrderImpact> impacts;
+  TProgress progress("Проверка заказов", static_cast<int>(orders.size()));
+  for (const auto& [no, file] : orders) {
+    TOrderImpact impact = OrderImpact(no, file);
+    ++summary.orders;
+    if (impact.Failing()) ++summary.failing;
+    else if (impact.positions.empty()) ++summary.unchanged;
+    else ++summary.changed;
+    for (const TPositionImpact& p : impact.positions)
+      if (p.error.empty()) summary.difference[impact.currency] += (p.priceAfter - p.priceBefore) * static_cast<double>(p.count);
+    impacts.push_back(std::move(impact));
+    progress.Step();
+  }
+  return impacts;
+}
+
+}  // namespace kvf
