@@ -17,6 +17,7 @@ class TProgressSink {
 
 // Installs the process-wide sink (not owned); null: progress is not shown.
 void SetProgressSink(TProgressSink* sink);
+TProgressSink* CurrentProgressSink();
 
 // One long operation: Start on construction, Finish on destruction (also on
 // an exception), Step after each unit of work.

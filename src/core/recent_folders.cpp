@@ -18,6 +18,7 @@ const char* ValueName(TFileKind kind) {
     case TFileKind::Pdf: return "Pdf";
     case TFileKind::Templates: return "Templates";
     case TFileKind::Documents: return "Documents";
+    case TFileKind::Catalogs: return "Catalogs";
   }
   return "Other";
 }

@@ -8,7 +8,7 @@ namespace kvf {
 
 class TConfigStore;
 
-enum class TFileKind { Orders, Selections, Pdf, Templates, Documents };
+enum class TFileKind { Orders, Selections, Pdf, Templates, Documents, Catalogs };
 
 // The store the folders are kept in; none (tests, kvf): nothing is remembered.
 void SetRecentFoldersStore(TConfigStore* store);

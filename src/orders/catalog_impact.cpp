@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fmt/format.h>
+
+#include "catalog/dm.h"
+#include "catalog/lookups.h"
 #include "core/configuration.h"
+#include "core/display_format.h"
+#include "core/ini_file.h"
 #include "core/error.h"
 #include "core/float_decimal.h"
 #include "core/progress.h"
@@ -131,6 +137,71 @@ std::vector<TOrderImpact> CatalogImpact(const std::vector<std::pair<std::string,
     progress.Step();
   }
   return impacts;
+}
+
+std::vector<TOrderImpact> CatalogFolderImpact(const std::string& catalogDir,
+                                              const std::vector<std::pair<std::string, std::string>>& orders,
+                                              TImpactSummary& summary) {
+  TDM dm;
+  dm.ConnectDatabase("KMDB_Catalog", catalogDir);
+  if (dm.OpenTables() < static_cast<int>(dm.CatalogTables().size()))
+    throw EKvfError(fmt::format("Каталог {} открыт не полностью (kvf catalog check {} называет ошибки)", catalogDir,
+                                catalogDir));
+  TkvfSetup& setup = Setup();
+  struct TRestore {
+    TDM* dm;
+    bool profWidthFromPosition;
+    TkvfSetup& setup;
+    ~TRestore() {
+      SetDM(dm);
+      setup.ProfWidthFromPosition = profWidthFromPosition;
+    }
+  } restore{HasDM() ? &DM() : nullptr, setup.ProfWidthFromPosition, setup};
+  const std::filesystem::path ini = std::filesystem::path(catalogDir) / "KVFurniture.ini";
+  std::error_code ec;
+  setup.ProfWidthFromPosition =
+      std::filesystem::exists(ini, ec) && TIniFile(ini.string()).ReadBool("Engine", "ProfWidthFromPosition", false);
+  SetDM(&dm);
+  return CatalogImpact(orders, summary);
+}
+
+std::vector<TImpactRow> ImpactRows(const std::vector<TOrderImpact>& orders) {
+  std::vector<TImpactRow> rows;
+  for (const TOrderImpact& o : orders) {
+    if (!o.error.empty()) {
+      rows.push_back({o.orderNo, o.file, "", "", "", "", "", o.error, true});
+      continue;
+    }
+    const std::string currency = GetCurrencyName(o.currency);
+    const int decimals = GetCurrencyDecimals(o.currency);
+    for (const TPositionImpact& p : o.positions) {
+      TImpactRow row{o.orderNo, o.file, p.posNo, p.name, FormatMoneyDisplay(p.priceBefore, decimals), "", "", "", false};
+      if (!p.error.empty()) {
+        row.note = p.error;
+        row.failing = true;
+      } else {
+        const TMoney difference = p.priceAfter - p.priceBefore;
+        row.after = FormatMoneyDisplay(p.priceAfter, decimals);
+        row.difference = (difference.Raw() > 0 ? "+" : "") + FormatMoneyDisplay(difference, decimals) + " " + currency;
+        for (const TLineChange& l : p.lines)
+          row.note += (row.note.empty() ? "" : "; ") + l.article + " " + FormatFloatDisplay(l.numberBefore) + " → " +
+                      FormatFloatDisplay(l.numberAfter) + ", " + FormatMoneyDisplay(l.costBefore, decimals) + " → " +
+                      FormatMoneyDisplay(l.costAfter, decimals);
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+std::string ImpactSummaryText(const TImpactSummary& summary) {
+  std::string difference;
+  for (const auto& [currency, amount] : summary.difference)
+    if (amount.Raw() != 0)
+      difference += (difference.empty() ? "" : ", ") + std::string(amount.Raw() > 0 ? "+" : "") +
+                    FormatMoneyDisplay(amount, GetCurrencyDecimals(currency)) + " " + GetCurrencyName(currency);
+  return fmt::format("Заказов: {}, без изменений: {}, изменятся: {}, с ошибками: {}; разница: {}", summary.orders,
+                     summary.unchanged, summary.changed, summary.failing, difference.empty() ? "нет" : difference);
 }
 
 }  // namespace kvf

@@ -48,6 +48,24 @@ struct TImpactSummary {
 std::vector<std::pair<std::string, std::string>> RegisteredOrderFiles(const TkvfConfig& config);
 std::vector<std::pair<std::string, std::string>> OrderFilesOfFolder(const std::string& folder);
 
+// The same against the catalog of a folder, installed as DM() (with the
+// engine settings of its KVFurniture.ini) for the time of the run only: the
+// program's own catalog is back afterwards, also when the run fails. Raises
+// EKvfError for a catalog that does not open whole.
+std::vector<TOrderImpact> CatalogFolderImpact(const std::string& catalogDir,
+                                              const std::vector<std::pair<std::string, std::string>>& orders,
+                                              TImpactSummary& summary);
+
+// A row of the impact window: an order's position that changes or fails
+// (amounts in the display formats, the order's currency), or an order that did not load.
+struct TImpactRow {
+  std::string orderNo, file, posNo, name, before, after, difference, note;
+  bool failing = false;
+};
+std::vector<TImpactRow> ImpactRows(const std::vector<TOrderImpact>& orders);
+// "Заказов: 12, без изменений: 9, изменятся: 2, с ошибками: 1; разница: +108,56 RUB"
+std::string ImpactSummaryText(const TImpactSummary& summary);
+
 // One order against the catalog installed as DM().
 TOrderImpact OrderImpact(const std::string& orderNo, const std::string& file);
 // Every order, with progress ("Проверка заказов"), and the summary.

@@ -1,5 +1,7 @@
 #include "app/ui/main_form.h"
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QScreen>
@@ -20,13 +22,17 @@
 
 #include "core/ui/help_window.h"
 #include "app/ui/catalog_browser.h"
+#include "app/ui/impact_window.h"
 #include "app/ui/info_dialogs.h"
 #include "catalog/dm.h"
 #include "catalog/ui/catalog_dialogs.h"
 #include "catalog/ui/grid_view.h"
 #include "core/configuration.h"
 #include "core/display_format.h"
+#include "core/error.h"
 #include "core/prompts.h"
+#include "core/recent_folders.h"
+#include "orders/catalog_impact.h"
 #include "core/setup.h"
 #include "core/ui/settings_dialogs.h"
 #include "exports/ui/export_dialogs.h"
@@ -149,6 +155,12 @@ void TMainForm::BuildMenus() {
   for (C c : {C::CurrencyRates, C::FirmInfo, C::Options, C::FTPSetup, C::Catalog, C::PriceGroups})
     settings->addAction(actions_[c]);
 
+  QMenu* service = menuBar()->addMenu(Q("&Сервис"));
+  QAction* check = service->addAction(Q("Проверить новый каталог..."));
+  check->setObjectName("CheckCatalogItem");
+  check->setStatusTip(Q("Что новый каталог изменит в заказах реестра"));
+  connect(check, &QAction::triggered, this, [this] { CheckNewCatalog(); });
+
   windowMenu_ = menuBar()->addMenu(Q("&Окно"));
   connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::FillWindowMenu);
   FillWindowMenu();
@@ -159,6 +171,36 @@ void TMainForm::BuildMenus() {
   connect(helpPage, &QAction::triggered, this, [this] { ShowHelp(HelpTopicOf(QApplication::focusWidget()), this); });
   help->addSeparator();
   for (C c : {C::AboutUs, C::DebugMode, C::About}) help->addAction(actions_[c]);
+}
+
+std::optional<std::string> TMainForm::ChooseCatalogFolder() {
+  if (catalogFolderHook) return catalogFolderHook();
+  const QString dir = QFileDialog::getExistingDirectory(
+      this, Q("Папка нового каталога"), Q(StartFolder(TFileKind::Catalogs, Config().CatalogDir)));
+  if (dir.isEmpty()) return std::nullopt;
+  RememberFolder(TFileKind::Catalogs, (std::filesystem::path(dir.toStdString()) / "kvfcatalog.sqlite").string());
+  return dir.toStdString();
+}
+
+TImpactWindow* TMainForm::CheckNewCatalog() {
+  const auto dir = ChooseCatalogFolder();
+  if (!dir) return nullptr;
+  std::vector<TOrderImpact> impacts;
+  TImpactSummary summary;
+  try {
+    const auto orders = RegisteredOrderFiles(Config());
+    TWaitGuard wait;
+    TPaintOnlyProgress progress(this);
+    impacts = CatalogFolderImpact(*dir, orders, summary);
+  } catch (const EKvfError& e) {
+    ShowError(e.what());
+    return nullptr;
+  }
+  auto* window = new TImpactWindow(*dir, impacts, summary, this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->OpenOrder = [this](const std::string& file) { controller_.OpenDocument(TDocKind::Order, file); };
+  window->show();  // not modal: the orders it opens are worked on beside it
+  return window;
 }
 
 void TMainForm::FillWindowMenu() {

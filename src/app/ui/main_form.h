@@ -7,6 +7,7 @@
 // registry windows register; a kind without a factory cannot be opened.
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ class QPrinter;
 class QToolBar;
 
 namespace kvf {
+
+class TImpactWindow;
 
 class TConfigStore;
 class TPostedActions;
@@ -83,10 +86,16 @@ class TMainForm : public QMainWindow, public TMainView, public TDocumentFrame {
   void SetStatusText(int panel, const std::string& text) override { SetStatusText(panel, QString::fromStdString(text)); }
   void DocumentStateChanged() override { controller_.DocumentStateChanged(); }
 
+  // "Сервис" -> "Проверить новый каталог...": the registry's orders against a
+  // chosen catalog folder, in the impact window (returned; null when nothing ran).
+  TImpactWindow* CheckNewCatalog();
+  std::function<std::optional<std::string>()> catalogFolderHook;  // tests choose the folder
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  std::optional<std::string> ChooseCatalogFolder();
   void BuildActions();
   void BuildMenus();
   void BuildToolBars();

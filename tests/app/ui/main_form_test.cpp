@@ -14,10 +14,13 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 
 #include "app/app_support.h"
 #include "app/ui/catalog_browser.h"
+#include "app/ui/impact_window.h"
+#include "core/progress.h"
 #include "app/ui/info_dialogs.h"
 #include "app/ui/main_form.h"
 #include "app/ui/start_windows.h"
@@ -136,7 +139,7 @@ TEST_F(MainFormTest, MenuItemsCarryTheirNamesCaptionsAndShortcuts) {
             QString::fromStdString("Курсы валют на " + FormatDate(Today())));
   QStringList menus;
   for (QAction* a : form_->menuBar()->actions()) menus << a->text();
-  EXPECT_EQ(menus, QStringList({"&Файл", "&Установки", "&Окно", "&Помощь"}));
+  EXPECT_EQ(menus, QStringList({"&Файл", "&Установки", "&Сервис", "&Окно", "&Помощь"}));
   EXPECT_EQ(DisplayFormats().DecimalSeparator, ',') << "the frame sets the program's number formats";
 }
 
@@ -277,6 +280,46 @@ TEST_F(MainFormTest, CatalogBrowserFindsByTheStartOfAColumnAndSortsByItsTitle) {
     EXPECT_EQ(browser.Grid().contextMenuPolicy(), Qt::CustomContextMenu);
   }
   EXPECT_EQ(catalog.IndexName(), ordering) << "the catalog's order back when the window closes";
+}
+
+TEST_F(MainFormTest, NewCatalogCheckListsWhatChangesAndOpensTheOrderOfARow) {
+  ASSERT_NE(form_->findChild<QAction*>("CheckCatalogItem"), nullptr);
+  form_->catalogFolderHook = [] { return std::optional<std::string>(); };
+  EXPECT_EQ(form_->CheckNewCatalog(), nullptr) << "no folder chosen: nothing runs";
+
+  TOrderImpact order;
+  order.orderNo = "З-1";
+  order.file = "/orders/З-1.kfo370";
+  order.currency = 1;
+  TPositionImpact position;
+  position.posNo = "001";
+  position.name = "Окно в кухню";
+  position.priceBefore = *TMoney::Parse("8219.23");
+  position.priceAfter = *TMoney::Parse("8273.52");
+  position.lines.push_back({"KV-HW-WH", 1, 1, *TMoney::Parse("542.82"), *TMoney::Parse("597.10")});
+  order.positions.push_back(position);
+  TImpactSummary summary;
+  summary.orders = summary.changed = 1;
+  summary.difference[1] = *TMoney::Parse("54.29");
+  TImpactWindow window("/catalogs/2027", {order}, summary);
+  ASSERT_EQ(window.Grid()->topLevelItemCount(), 1);
+  EXPECT_EQ(window.Grid()->topLevelItem(0)->text(5), QString::fromUtf8("+54 RUB")) << "whole roubles in this catalog";
+  EXPECT_TRUE(window.Summary()->text().startsWith(QString::fromUtf8("Заказов: 1, без изменений: 0, изменятся: 1")));
+  std::string opened;
+  window.OpenOrder = [&opened](const std::string& file) { opened = file; };
+  emit window.Grid()->itemDoubleClicked(window.Grid()->topLevelItem(0), 2);
+  EXPECT_EQ(opened, "/orders/З-1.kfo370");
+  window.show();
+  test::Screenshot(window, "impact_window");
+
+  TPaintOnlyProgress progress(form_.get());
+  {
+    TProgress run("Проверка заказов", 4);
+    run.Step();
+    run.Step();
+    EXPECT_EQ(progress.Value(), 2) << "painted as it goes";
+  }
+  EXPECT_TRUE(progress.isHidden());
 }
 
 TEST(AppWindows, StartAndHelpWindows) {
