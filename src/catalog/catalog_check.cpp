@@ -1,5 +1,9 @@
 #include "catalog/catalog_check.h"
 
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include <fmt/format.h>
 
 #include "catalog/database.h"
@@ -150,6 +154,182 @@ std::vector<std::string> CheckCatalog(const std::filesystem::path& catalogDir) {
                                      range.min, ValueAsString(s.Column(1)), range.max, ValueAsString(s.Column(2))));
   }
   return problems;
+}
+
+namespace {
+
+// An article row's range on the size in hand.
+struct TSpan {
+  int64_t min, max;
+  std::string article;
+};
+
+// A size of the pick (FrnSet.Condition) and how it reads in millimetres: the
+// sash's width and height by the falz are compared in centimetres.
+struct TDimension {
+  int condition;
+  const char* field;
+  const char* what;
+  int scale;  // millimetres per unit
+};
+constexpr TDimension kDimensions[] = {{1, "FFB", "ширина по фальцу", 10}, {2, "FFH", "высота по фальцу", 10},
+                                      {4, "FFL1", "длина стороны 1", 1},   {5, "FFL2", "длина стороны 2", 1},
+                                      {8, "FFR1", "радиус 1", 1},          {9, "FFR2", "радиус 2", 1}};
+
+// The conditions beside the size that an element's flag turns on: rows agree on them to compete.
+struct TFlagField {
+  const char* flag;
+  std::vector<const char*> fields;
+};
+const TFlagField kFlagFields[] = {{"HasDornMass", {"DornMassMin", "DornMassMax"}},
+                                  {"HasFalzLuft", {"FalzLuft"}},
+                                  {"HasFalzSize", {"FalzSize"}},
+                                  {"HasFalzPos", {"FalzPos"}},
+                                  {"HasProfSys", {"ProfSys"}},
+                                  {"CheckWeight", {"WeightMin", "WeightMax"}},
+                                  {"CheckThickness", {"ThicknessMin", "ThicknessMax"}},
+                                  {"CheckProfWidth", {"ProfWidthMin", "ProfWidthMax"}},
+                                  {"CheckStulpType", {"StulpType"}},
+                                  {"CheckDirect", {"Direct"}}};
+
+std::string Millimetres(int64_t from, int64_t to, int scale) {
+  const int64_t first = from * scale, last = to * scale + scale - 1;
+  return first == last ? fmt::format("{} мм", first) : fmt::format("{}–{} мм", first, last);
+}
+
+bool Column(const std::vector<std::string>& columns, const char* name) {
+  return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return SameTextI(c, name); });
+}
+
+}  // namespace
+
+std::vector<std::string> CheckCatalogCoverage(const std::filesystem::path& catalogDir) {
+  const std::filesystem::path file = catalogDir / DatabaseFileOfAlias("KMDB_Catalog");
+  if (!std::filesystem::exists(file)) throw EKvfError(fmt::format("Каталог фурнитуры не найден: {}", file.string()));
+  TDatabase db(file, false, true);
+  std::vector<std::string> warnings;
+  for (const char* table : {"FrnItem", "FrnArt", "FrnSet"})
+    if (!db.TableExists(table)) return warnings;  // CheckCatalog names the missing table
+  const std::vector<std::string> artColumns = db.TableColumns("FrnArt"), itemColumns = db.TableColumns("FrnItem"),
+                                 setColumns = db.TableColumns("FrnSet");
+
+  // The element's flags: which fields of its article rows take part in the pick.
+  std::map<std::string, std::vector<std::string>> groupFields;
+  std::map<std::string, bool> hasColor;
+  {
+    std::string flags;
+    for (const TFlagField& f : kFlagFields)
+      if (Column(itemColumns, f.flag)) flags += fmt::format(", IFNULL({}, 0)", QuoteIdent(f.flag));
+    const bool colorFlag = Column(itemColumns, "HasColor");
+    auto s = db.Prepare(fmt::format("SELECT ID{}{} FROM FrnItem", colorFlag ? ", IFNULL(HasColor, 0)" : "", flags));
+    while (s.Step()) {
+      const std::string id = ValueAsString(s.Column(0));
+      int column = 1;
+      hasColor[id] = colorFlag && ValueAsInteger(s.Column(column++)) == 1;
+      std::vector<std::string>& fields = groupFields[id];
+      for (const TFlagField& f : kFlagFields) {
+        if (!Column(itemColumns, f.flag)) continue;
+        if (ValueAsInteger(s.Column(column++)) == 1)
+          for (const char* field : f.fields)
+            if (Column(artColumns, field)) fields.push_back(field);
+      }
+    }
+  }
+
+  // Elements no complect names (nor a composite element as its part, nor an article as its strike plate).
+  {
+    std::string sql = "SELECT ID FROM FrnItem i WHERE NOT EXISTS (SELECT 1 FROM FrnSet s WHERE s.Item = i.ID)";
+    if (db.TableExists("FrnItoI")) sql += " AND NOT EXISTS (SELECT 1 FROM FrnItoI c WHERE c.Item = i.ID)";
+    if (db.TableExists("FrnSchl")) sql += " AND NOT EXISTS (SELECT 1 FROM FrnSchl p WHERE p.Item = i.ID)";
+    auto s = db.Prepare(sql + " ORDER BY ID");
+    while (s.Step())
+      warnings.push_back(fmt::format("FrnItem.DB: элемент {} не используется ни одним комплектом", ValueAsString(s.Column(0))));
+  }
+
+  std::set<std::string> reported;  // each finding once, however many lines lead to it
+  for (const TDimension& d : kDimensions) {
+    const std::string min = std::string(d.field) + "Min", max = std::string(d.field) + "Max";
+    if (!Column(artColumns, min.c_str()) || !Column(artColumns, max.c_str())) continue;
+    const bool setRange = Column(setColumns, min.c_str()) && Column(setColumns, max.c_str());
+    auto lines = db.Prepare(fmt::format("SELECT ID, Item, {} FROM FrnSet WHERE Condition = {} ORDER BY ID, Item",
+                                        setRange ? fmt::format("IFNULL({}, 0), IFNULL({}, 0)", QuoteIdent(min), QuoteIdent(max))
+                                                 : std::string("0, 0"),
+                                        d.condition));
+    while (lines.Step()) {
+      const std::string complect = ValueAsString(lines.Column(0)), element = ValueAsString(lines.Column(1));
+      const int64_t lineMin = ValueAsInteger(lines.Column(2)), lineMax = ValueAsInteger(lines.Column(3));
+      // The element's rows, by their other conditions, then by colour ('' the fallback of every colour).
+      const std::vector<std::string>& fields = groupFields[element];
+      std::string select;
+      for (const std::string& f : fields) select += fmt::format(", IFNULL({}, '')", QuoteIdent(f));
+      const bool colored = hasColor[element] && Column(artColumns, "Color");
+      auto rows = db.Prepare(fmt::format("SELECT CatalogID, {}, {}, {}{} FROM FrnArt WHERE ID = ? AND {} IS NOT NULL AND {} "
+                                         "IS NOT NULL",
+                                         QuoteIdent(min), QuoteIdent(max), colored ? "IFNULL(Color, '')" : "''", select,
+                                         QuoteIdent(min), QuoteIdent(max)));
+      rows.Bind(1, element);
+      std::map<std::string, std::map<std::string, std::vector<TSpan>>> groups;  // conditions -> colour -> spans
+      while (rows.Step()) {
+        // A row for both directions (Direct 3) competes in each of them.
+        std::vector<std::string> variants{""};
+        for (size_t i = 0; i < fields.size(); ++i) {
+          const std::string value = ValueAsString(rows.Column(static_cast<int>(4 + i)));
+          const std::vector<std::string> values =
+              SameTextI(fields[i], "Direct") && value == "3" ? std::vector<std::string>{"1", "2"} : std::vector<std::string>{value};
+          std::vector<std::string> next;
+          for (const std::string& v : variants)
+            for (const std::string& value2 : values) next.push_back(v + (i ? ", " : "") + fields[i] + " " + value2);
+          variants = std::move(next);
+        }
+        for (const std::string& conditions : variants)
+          groups[conditions][ValueAsString(rows.Column(3))].push_back(
+              {ValueAsInteger(rows.Column(1)), ValueAsInteger(rows.Column(2)), ValueAsString(rows.Column(0))});
+      }
+      for (auto& [conditions, colors] : groups) {
+        const std::vector<TSpan> fallback = colors.count("") ? colors[""] : std::vector<TSpan>{};
+        for (auto& [color, own] : colors) {
+          std::string where = conditions;
+          if (colored) where += std::string(where.empty() ? "" : ", ") + "цвет " + (color.empty() ? "любой" : color);
+          const std::string group = where.empty() ? "" : " [" + where + "]";
+          // Two of the colour's own rows for one size: the user is asked which.
+          std::vector<TSpan> sorted = own;
+          std::sort(sorted.begin(), sorted.end(), [](const TSpan& a, const TSpan& b) { return a.min < b.min; });
+          for (size_t i = 0; i + 1 < sorted.size(); ++i)
+            for (size_t j = i + 1; j < sorted.size() && sorted[j].min <= sorted[i].max; ++j) {
+              const std::string text = fmt::format(
+                  "FrnArt.DB: элемент {} ({}): для {} подходят два артикула, {} и {}{}", element, d.what,
+                  Millimetres(sorted[j].min, std::min(sorted[i].max, sorted[j].max), d.scale), sorted[i].article,
+                  sorted[j].article, group);
+              if (reported.insert(text).second) warnings.push_back(text);
+            }
+          // Sizes of the complect line's range that no row covers (the colourless rows count for a colour).
+          std::vector<TSpan> cover = own;
+          if (!color.empty()) cover.insert(cover.end(), fallback.begin(), fallback.end());
+          std::sort(cover.begin(), cover.end(), [](const TSpan& a, const TSpan& b) { return a.min < b.min; });
+          if (cover.empty()) continue;
+          int64_t extentMax = cover.front().max;
+          for (const TSpan& s : cover) extentMax = std::max(extentMax, s.max);
+          const int64_t from = lineMin > 0 ? lineMin : cover.front().min, to = lineMax > 0 ? lineMax : extentMax;
+          int64_t next = from;  // the first size not covered yet
+          for (const TSpan& s : cover) {
+            if (next > to) break;
+            if (s.min > next) {
+              const std::string text = fmt::format("FrnSet.DB: комплект {}, элемент {} ({}): нет артикула для {}{}", complect,
+                                                   element, d.what, Millimetres(next, std::min(s.min - 1, to), d.scale), group);
+              if (reported.insert(text).second) warnings.push_back(text);
+            }
+            next = std::max(next, s.max + 1);
+          }
+          if (next <= to) {
+            const std::string text = fmt::format("FrnSet.DB: комплект {}, элемент {} ({}): нет артикула для {}{}", complect,
+                                                 element, d.what, Millimetres(next, to, d.scale), group);
+            if (reported.insert(text).second) warnings.push_back(text);
+          }
+        }
+      }
+    }
+  }
+  return warnings;
 }
 
 }  // namespace kvf

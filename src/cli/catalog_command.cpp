@@ -139,7 +139,7 @@ int Impact(const TArgs& args) {
 int RunCatalog(const std::vector<std::string>& argv) {
   if (argv.empty()) throw TUsageError("использование: kvf catalog build | export | import | check | diff | impact");
   const std::string& verb = argv[0];
-  const TArgs args({argv.begin() + 1, argv.end()}, {"config", "orders"}, {"partial", "csv", "json"});
+  const TArgs args({argv.begin() + 1, argv.end()}, {"config", "orders"}, {"partial", "csv", "json", "strict"});
   if (verb == "diff") return Diff(args);
   if (verb == "impact") return Impact(args);
   if (verb == "build") {
@@ -163,15 +163,22 @@ int RunCatalog(const std::vector<std::string>& argv) {
     return 0;
   }
   if (verb == "check") {
-    args.ExpectPositional(1, 1, "kvf catalog check DIR");
+    args.ExpectPositional(1, 1, "kvf catalog check DIR [--strict]");
     const std::vector<std::string> problems = CheckCatalog(args.Positional()[0]);
     for (const std::string& p : problems) std::printf("%s\n", p.c_str());
-    if (problems.empty()) {
+    if (!problems.empty()) {
+      std::fprintf(stderr, "Найдено ошибок: %zu\n", problems.size());
+      return 1;
+    }
+    // Gaps, overlaps and unused elements: what the catalog leaves out, told as warnings.
+    const std::vector<std::string> warnings = CheckCatalogCoverage(args.Positional()[0]);
+    for (const std::string& w : warnings) std::printf("Предупреждение: %s\n", w.c_str());
+    if (warnings.empty()) {
       std::fprintf(stderr, "Ошибок в каталоге не найдено\n");
       return 0;
     }
-    std::fprintf(stderr, "Найдено ошибок: %zu\n", problems.size());
-    return 1;
+    std::fprintf(stderr, "Ошибок нет, предупреждений: %zu\n", warnings.size());
+    return args.Flag("strict") ? 1 : 0;
   }
   throw TUsageError("неизвестная команда: kvf catalog " + verb);
 }

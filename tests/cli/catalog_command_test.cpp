@@ -213,3 +213,46 @@ TEST(KvfCatalog, ImpactRecalculatesEveryOrderAgainstTheNewCatalogAndWritesNothin
 
 }  // namespace
 }  // namespace kvf
+
+namespace kvf {
+namespace {
+
+// What a catalog leaves out or says twice, one small catalog per kind: the
+// drive's articles by sash width (centimetres in the catalog, millimetres in the words).
+TEST(KvfCatalog, CheckWarnsOfSizeGapsOverlapsAndUnusedElements) {
+  struct TCase {
+    const char* what;
+    const char* articles;  // FrnArt.csv rows after the header
+    const char* extraItem;  // a further FrnItem.csv row
+    std::vector<std::string> warnings;
+  };
+  const TCase cases[] = {
+      {"covered once", "E-DRIVE,FA-100,1,40,80,WH\r\n", "", {}},
+      {"a gap", "E-DRIVE,FA-100,1,40,60,WH\r\nE-DRIVE,FA-101,2,65,80,WH\r\n", "",
+       {"FrnSet.DB: комплект K-TT, элемент E-DRIVE (ширина по фальцу): нет артикула для 610–649 мм [цвет WH]"}},
+      {"an overlap", "E-DRIVE,FA-100,1,40,60,WH\r\nE-DRIVE,FA-101,2,55,80,WH\r\n", "",
+       {"FrnArt.DB: элемент E-DRIVE (ширина по фальцу): для 550–609 мм подходят два артикула, FA-100 и FA-101 [цвет WH]"}},
+      {"the colourless rows fill the colour's gap", "E-DRIVE,FA-100,1,40,60,WH\r\nE-DRIVE,FA-200,2,61,80,\r\n", "",
+       {"FrnSet.DB: комплект K-TT, элемент E-DRIVE (ширина по фальцу): нет артикула для 400–609 мм [цвет любой]"}},
+      {"an element nobody uses", "E-DRIVE,FA-100,1,40,80,WH\r\n", "E-LOST,Потерянный,0\r\n",
+       {"FrnItem.DB: элемент E-LOST не используется ни одним комплектом"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TTempDir in, out;
+    std::filesystem::copy(kMini, in.path());
+    { std::ofstream(in / "FrnArt.csv") << "ID,CatalogID,Key,FFBMin,FFBMax,Color\r\n" << c.articles << "E-HINGE,FA-300,,,,\r\n"; }
+    { std::ofstream(in / "FrnItem.csv", std::ios::app) << c.extraItem; }
+    { std::ofstream(in / "Catalog.csv", std::ios::app) << "FA-101,1,Привод длинный,шт,13.5,2,1,PA-101,1\r\n"; }
+    ASSERT_EQ(test::RunKvf({"catalog", "build", in.str(), out.str()}).exitCode, 0);
+    const auto check = test::RunKvf({"catalog", "check", out.str()});
+    EXPECT_EQ(check.exitCode, 0) << "warnings do not fail the check";
+    std::string expected;
+    for (const std::string& w : c.warnings) expected += "Предупреждение: " + w + "\n";
+    EXPECT_EQ(check.out, expected);
+    EXPECT_EQ(test::RunKvf({"catalog", "check", out.str(), "--strict"}).exitCode, c.warnings.empty() ? 0 : 1);
+  }
+}
+
+}  // namespace
+}  // namespace kvf
