@@ -1,6 +1,7 @@
 // kvf calc: builds positions as the new-position and fittings dialogs do,
 // calculates their fittings and prints the Order JSON.
 #include <cmath>
+#include <map>
 #include <cstdio>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,7 @@
 #include "core/spec_stream.h"
 #include "core/config_store.h"
 #include "core/configuration.h"
+#include "engine/calc.h"
 #include "engine/choice_check.h"
 #include "engine/order.h"
 #include "orders/calc_request.h"
@@ -80,6 +82,7 @@ int RunCalc(const std::vector<std::string>& argv) {
   auto orderOwner = std::make_unique<TkvfOrder>();
   TkvfOrder& order = *orderOwner;
   std::vector<std::string> errors;
+  std::map<size_t, std::string> reasons;  // the plain words beside an article-not-found message
   TCalcRequest read = ReadCalcRequest(request, order);
   Setup().DebugMode = args.Flag("debug") || read.debug;
   Setup().CurrentCurrency = order.FCurrencyID;
@@ -98,6 +101,7 @@ int RunCalc(const std::vector<std::string>& argv) {
     } catch (const EKvfError& e) {
       position.RestoreBackup(backup);
       errors.emplace_back(e.what());
+      if (const auto* missing = dynamic_cast<const EArticleNotFound*>(&e)) reasons[errors.size() - 1] = missing->Reason();
     }
     order.Positions.push_back(std::move(p.position));
   }
@@ -107,6 +111,7 @@ int RunCalc(const std::vector<std::string>& argv) {
     if (errors[i].empty()) continue;
     failed = true;
     out["Positions"][i]["error"] = errors[i];
+    if (const auto r = reasons.find(i); r != reasons.end()) out["Positions"][i]["reason"] = r->second;
     std::fprintf(stderr, "Позиция %s: %s\n", order.Positions[i]->FPosNo.c_str(), ConsoleText(errors[i]).c_str());
   }
   Setup().CurrentRates = nullptr;

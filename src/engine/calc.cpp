@@ -384,6 +384,108 @@ void ExpandComplect(TCalcContext& ctx, const std::string& complect, int slot, bo
   }
 }
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& i : items) text += (text.empty() ? "" : ", ") + i;
+  return text;
+}
+
+// A number as the reason shows it: whole where it is whole.
+std::string Shown(double v) {
+  return v == std::floor(v) ? std::to_string(static_cast<long long>(v)) : FormatFixed(v, 2);
+}
+
+// What a row has for a check, in the check's unit ("430–629", "15", "P70").
+std::string RowValue(TTable& art, const TPickCheck& check, int scale) {
+  if (!check.text.empty()) return art.AsString(check.field);
+  const double min = art.AsFloat(check.field);
+  if (!check.maxField) return Shown(min * scale);
+  const double max = art.AsFloat(check.maxField);
+  const double last = scale > 1 ? max * scale + scale - 1 : max;
+  return min * scale == last ? Shown(last) : Shown(min * scale) + "–" + Shown(last);
+}
+
+bool Passes(TTable& art, const TPickCheck& check) {
+  if (art.IsNull(check.field) || (check.maxField && art.IsNull(check.maxField))) return false;
+  if (!check.text.empty()) return art.AsString(check.field) == check.text;
+  const double v = art.AsFloat(check.field);
+  if (!check.maxField) return v == check.value || (check.orValue && v == *check.orValue);
+  return v <= check.value && art.AsFloat(check.maxField) >= check.value;
+}
+
+}  // namespace
+
+std::string ExplainedMessage(const std::exception& e) {
+  if (const auto* missing = dynamic_cast<const EArticleNotFound*>(&e))
+    return missing->Reason() + "\r\n\r\n" + missing->what();
+  return e.what();
+}
+
+std::string ArticleNotFoundReason(const std::string& element, const std::vector<TPickCondition>& conditions,
+                                  const std::string& color) {
+  TTable& art = DM().T_FrnArt;
+  TFilterScope filter(art, "ID=" + QuotedFilterValue(element) + " ");
+  struct TMiss {
+    size_t condition, check;
+  };
+  std::vector<std::vector<TMiss>> misses;  // per row
+  std::vector<std::string> colors;         // per row
+  std::vector<std::vector<std::vector<std::string>>> values(conditions.size());
+  for (art.First(); !art.Eof(); art.Next()) {
+    std::vector<TMiss> row;
+    for (size_t c = 0; c < conditions.size(); ++c) {
+      values[c].resize(conditions[c].checks.size());
+      for (size_t k = 0; k < conditions[c].checks.size(); ++k) {
+        const TPickCheck& check = conditions[c].checks[k];
+        if (!art.IsNull(check.field)) values[c][k].push_back(RowValue(art, check, conditions[c].scale));
+        if (!Passes(art, check)) row.push_back({c, k});
+      }
+    }
+    const std::string rowColor = art.HasField("Color") ? art.AsString("Color") : std::string();
+    colors.push_back(rowColor);
+    if (!color.empty() && !rowColor.empty() && rowColor != color) row.push_back({conditions.size(), 0});
+    misses.push_back(std::move(row));
+  }
+  if (misses.empty()) return "У элемента нет ни одного артикула в каталоге.";
+  size_t fewest = misses.front().size();
+  for (const auto& m : misses) fewest = std::min(fewest, m.size());
+  // The conditions the nearest rows miss, each told once, in the order of the query.
+  std::vector<std::pair<size_t, size_t>> told;
+  for (const auto& m : misses)
+    if (m.size() == fewest)
+      for (const TMiss& x : m)
+        if (std::find(told.begin(), told.end(), std::pair{x.condition, x.check}) == told.end())
+          told.emplace_back(x.condition, x.check);
+  std::sort(told.begin(), told.end());
+  std::string reason;
+  for (const auto& [c, k] : told) {
+    std::string text;
+    if (c == conditions.size()) {
+      std::vector<std::string> have;
+      for (const std::string& rc : colors)
+        if (!rc.empty() && std::find(have.begin(), have.end(), rc) == have.end()) have.push_back(rc);
+      text = fmt::format("нет в цвете {}: у артикулов элемента есть {}", color, Joined(have));
+    } else {
+      const TPickCondition& cond = conditions[c];
+      const TPickCheck& check = cond.checks[k];
+      std::vector<std::string> have = values[c][k];
+      std::sort(have.begin(), have.end());
+      have.erase(std::unique(have.begin(), have.end()), have.end());
+      if (have.size() > 8) have.resize(8), have.push_back("...");
+      const std::string unit = *cond.unit ? std::string(" ") + cond.unit : std::string();
+      const std::string value =
+          !check.text.empty() ? check.text : Shown(check.value * cond.scale);
+      const std::string words = cond.checks.size() > 1 ? std::string(cond.words) + " (" + check.field + ")" : cond.words;
+      text = have.empty() ? fmt::format("{} {}{}: у артикулов элемента это условие не задано", words, value, unit)
+                          : fmt::format("{} {}{}: у артикулов элемента есть {}{}", words, value, unit, Joined(have), unit);
+    }
+    reason += (reason.empty() ? "" : "\r\n") + text;
+  }
+  return "Ни один артикул элемента не подходит: " + std::string(told.size() > 1 ? "\r\n" : "") + reason;
+}
+
 TPickResult PickArticle(const TPickRequest& r) {
   TPickResult result;
   TTable& art = DM().T_FrnArt;
@@ -399,52 +501,94 @@ TPickResult PickArticle(const TPickRequest& r) {
              checkProfWidth = flag("CheckProfWidth"), checkStulpType = flag("CheckStulpType"),
              checkDirect = flag("CheckDirect");
 
-  std::string f;
-  auto part = [&](const std::string& firstForm, const std::string& laterForm) { f += f.empty() ? firstForm : laterForm; };
+  // The conditions of the pick as data: each is rendered to the filter text
+  // the catalog's query takes, and read back in words when nothing passes.
+  std::vector<TPickCondition> conditions;
+  auto range = [](const char* min, const char* max, double value) { return TPickCheck{min, max, value, {}, {}}; };
+  auto part = [&](std::string firstForm, std::string laterForm, std::vector<TPickCheck> checks, const char* words,
+                  const char* unit, int scale = 1) {
+    conditions.push_back({std::move(firstForm), std::move(laterForm), std::move(checks), words, unit, scale});
+  };
   const std::string ffb = std::to_string(r.ffb), ffh = std::to_string(r.ffh);
   const std::string l1 = FormatFixed(r.L1, 0), l2 = FormatFixed(r.L2, 0), a = FormatFixed(r.A, 2),
                     r1 = FormatFixed(r.R1, 0), r2 = FormatFixed(r.R2, 0);
+  const std::vector<TPickCheck> byB{range("FFBMin", "FFBMax", r.ffb)}, byH{range("FFHMin", "FFHMax", r.ffh)},
+      byL1{range("FFL1Min", "FFL1Max", std::stod(l1))}, byL2{range("FFL2Min", "FFL2Max", std::stod(l2))},
+      byR1{range("FFR1Min", "FFR1Max", std::stod(r1))}, byR2{range("FFR2Min", "FFR2Max", std::stod(r2))};
+  auto both = [](std::vector<TPickCheck> x, const std::vector<TPickCheck>& y) {
+    x.insert(x.end(), y.begin(), y.end());
+    return x;
+  };
   switch (r.kind) {
-    case 1: f = "FFBMin <= " + ffb + " and FFBMax >= " + ffb + " "; break;
-    case 2: f = "FFHMin <= " + ffh + " and FFHMax >= " + ffh + " "; break;
-    case 3: f = "FFBMin <= " + ffb + " and FFBMax >= " + ffb + " and FFHMin <= " + ffh + " and FFHMax >= " + ffh + " "; break;
-    case 4: f = "FFL1Min <= " + l1 + " and FFL1Max >= " + l1 + " "; break;
-    case 5: f = "FFL2Min <= " + l2 + " and FFL2Max >= " + l2 + " "; break;
-    case 6: f = "FFL1Min <= " + l1 + " and FFL1Max >= " + l1 + " and FFL2Min <= " + l2 + " and FFL2Max >= " + l2 + " "; break;
-    case 7: f = "FFAMin <= " + a + " and FFAMax >= " + a + " "; break;
-    case 8: f = "FFR1Min <= " + r1 + " and FFR1Max >= " + r1 + " "; break;
-    case 9: f = "FFR2Min <= " + r2 + " and FFR2Max >= " + r2 + " "; break;
-    case 10: f = "FFR1Min <= " + r1 + " and FFR1Max >= " + r1 + " and FFR2Min <= " + r2 + " and FFR2Max >= " + r2 + " "; break;
+    case 1: { const std::string t = "FFBMin <= " + ffb + " and FFBMax >= " + ffb + " "; part(t, t, byB, "ширина створки по фальцу", "мм", 10); break; }
+    case 2: { const std::string t = "FFHMin <= " + ffh + " and FFHMax >= " + ffh + " "; part(t, t, byH, "высота створки по фальцу", "мм", 10); break; }
+    case 3: {
+      const std::string t = "FFBMin <= " + ffb + " and FFBMax >= " + ffb + " and FFHMin <= " + ffh + " and FFHMax >= " + ffh + " ";
+      part(t, t, both(byB, byH), "размер створки по фальцу", "мм", 10);
+      break;
+    }
+    case 4: { const std::string t = "FFL1Min <= " + l1 + " and FFL1Max >= " + l1 + " "; part(t, t, byL1, "длина расчетной стороны 1", "мм"); break; }
+    case 5: { const std::string t = "FFL2Min <= " + l2 + " and FFL2Max >= " + l2 + " "; part(t, t, byL2, "длина расчетной стороны 2", "мм"); break; }
+    case 6: {
+      const std::string t = "FFL1Min <= " + l1 + " and FFL1Max >= " + l1 + " and FFL2Min <= " + l2 + " and FFL2Max >= " + l2 + " ";
+      part(t, t, both(byL1, byL2), "длины расчетных сторон", "мм");
+      break;
+    }
+    case 7: { const std::string t = "FFAMin <= " + a + " and FFAMax >= " + a + " "; part(t, t, {range("FFAMin", "FFAMax", std::stod(a))}, "угол", "°"); break; }
+    case 8: { const std::string t = "FFR1Min <= " + r1 + " and FFR1Max >= " + r1 + " "; part(t, t, byR1, "радиус 1", "мм"); break; }
+    case 9: { const std::string t = "FFR2Min <= " + r2 + " and FFR2Max >= " + r2 + " "; part(t, t, byR2, "радиус 2", "мм"); break; }
+    case 10: {
+      const std::string t = "FFR1Min <= " + r1 + " and FFR1Max >= " + r1 + " and FFR2Min <= " + r2 + " and FFR2Max >= " + r2 + " ";
+      part(t, t, both(byR1, byR2), "радиусы", "мм");
+      break;
+    }
     default: break;
   }
-  if (hasFalzLuft) part(fmt::format("FalzLuft = {} ", r.params.FalzLuft), fmt::format("and FalzLuft = {} ", r.params.FalzLuft));
-  if (hasFalzSize) part(fmt::format("FalzSize = {} ", r.params.FalzSize), fmt::format("and FalzSize = {} ", r.params.FalzSize));
-  if (hasFalzPos) part(fmt::format("FalzPos = {} ", r.params.FalzPos), fmt::format("and FalzPos = {} ", r.params.FalzPos));
+  auto equal = [](const char* field, double value) { return TPickCheck{field, nullptr, value, {}, {}}; };
+  if (hasFalzLuft)
+    part(fmt::format("FalzLuft = {} ", r.params.FalzLuft), fmt::format("and FalzLuft = {} ", r.params.FalzLuft),
+         {equal("FalzLuft", r.params.FalzLuft)}, "фальцлюфт", "мм");
+  if (hasFalzSize)
+    part(fmt::format("FalzSize = {} ", r.params.FalzSize), fmt::format("and FalzSize = {} ", r.params.FalzSize),
+         {equal("FalzSize", r.params.FalzSize)}, "размер фальца", "мм");
+  if (hasFalzPos)
+    part(fmt::format("FalzPos = {} ", r.params.FalzPos), fmt::format("and FalzPos = {} ", r.params.FalzPos),
+         {equal("FalzPos", r.params.FalzPos)}, "положение фальца", "мм");
   if (checkWeight) {
     const std::string w = FormatFixed(r.weight, 2);
-    part("WeightMin <= " + w + " and  WeightMax >= " + w + " ", "and WeightMin <= " + w + " and  WeightMax >= " + w + " ");
+    part("WeightMin <= " + w + " and  WeightMax >= " + w + " ", "and WeightMin <= " + w + " and  WeightMax >= " + w + " ",
+         {range("WeightMin", "WeightMax", std::stod(w))}, "вес створки", "кг");
   }
   if (hasDornMass) {
     const std::string d = FormatFixed(r.params.DornMass, 2);
-    part("DornMassMin <= " + d + " and DornMassMax >= " + d + " ", "and DornMassMin <= " + d + " and DornMassMax >= " + d + " ");
+    part("DornMassMin <= " + d + " and DornMassMax >= " + d + " ", "and DornMassMin <= " + d + " and DornMassMax >= " + d + " ",
+         {range("DornMassMin", "DornMassMax", std::stod(d))}, "дорнмасс", "мм");
   }
   if (checkThickness) {
     const std::string t = FormatFixed(r.params.ProfThickness, 0);
-    part("ThicknessMin <= " + t + " and ThicknessMax >= " + t + " ", " and ThicknessMin <= " + t + " and ThicknessMax >= " + t + " ");
+    part("ThicknessMin <= " + t + " and ThicknessMax >= " + t + " ", " and ThicknessMin <= " + t + " and ThicknessMax >= " + t + " ",
+         {range("ThicknessMin", "ThicknessMax", std::stod(t))}, "толщина профиля", "мм");
   }
   if (checkProfWidth) {
     const std::string w = FormatFixed(r.profWidth, 0);
-    part("ProfWidthMin <= " + w + " and ProfWidthMax >= " + w + " ", " and ProfWidthMin <= " + w + " and ProfWidthMax >= " + w + " ");
+    part("ProfWidthMin <= " + w + " and ProfWidthMax >= " + w + " ", " and ProfWidthMin <= " + w + " and ProfWidthMax >= " + w + " ",
+         {range("ProfWidthMin", "ProfWidthMax", std::stod(w))}, "ширина профиля", "мм");
   }
   if (hasProfSys) {
     if (r.profSys.empty())
       Fail(fmt::format("Для комплекта фурнитуры [{}]\r\nне указана система ответных планок!", r.caption));
-    part("ProfSys = " + QuotedFilterValue(r.profSys) + " ", "and ProfSys = " + QuotedFilterValue(r.profSys) + " ");
+    part("ProfSys = " + QuotedFilterValue(r.profSys) + " ", "and ProfSys = " + QuotedFilterValue(r.profSys) + " ",
+         {TPickCheck{"ProfSys", nullptr, 0, r.profSys, {}}}, "система ответных планок", "");
   }
-  if (checkStulpType) part(fmt::format("StulpType = {} ", r.astragalType), fmt::format("and StulpType = {} ", r.astragalType));
+  if (checkStulpType)
+    part(fmt::format("StulpType = {} ", r.astragalType), fmt::format("and StulpType = {} ", r.astragalType),
+         {equal("StulpType", r.astragalType)}, "тип штульпа", "");
   if (checkDirect)
-    part(fmt::format("(Direct = {} or Direct = {}) ", 3, r.direction), fmt::format("and (Direct = {} or Direct = {}) ", 3, r.direction));
-  part("ID=" + QuotedFilterValue(r.element) + " ", "and ID=" + QuotedFilterValue(r.element) + " ");
+    part(fmt::format("(Direct = {} or Direct = {}) ", 3, r.direction), fmt::format("and (Direct = {} or Direct = {}) ", 3, r.direction),
+         {TPickCheck{"Direct", nullptr, static_cast<double>(r.direction), {}, 3.0}}, "направление открывания", "");
+  part("ID=" + QuotedFilterValue(r.element) + " ", "and ID=" + QuotedFilterValue(r.element) + " ", {}, "элемент", "");
+  std::string f;
+  for (const TPickCondition& c : conditions) f += f.empty() ? c.first : c.later;
   const std::string b = f;
   std::string c;
   if (hasColor) {
@@ -468,8 +612,10 @@ TPickResult PickArticle(const TPickRequest& r) {
     result.handleHeight = 0;
     if (r.required) {
       if (!r.alert.empty()) Fail(r.alert);
-      Fail(fmt::format("В БД артикулов фурнитуры не найден подходящий\r\nартикул для элемента фурнитуры [{}]!\r\n\r\nИскомый "
-                       "запрос:\r\n{}", name, f));
+      throw EArticleNotFound(fmt::format("В БД артикулов фурнитуры не найден подходящий\r\nартикул для элемента фурнитуры "
+                                         "[{}]!\r\n\r\nИскомый запрос:\r\n{}",
+                                         name, f),
+                             ArticleNotFoundReason(r.element, conditions, hasColor ? r.color : std::string()));
     }
     return result;
   }

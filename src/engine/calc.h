@@ -2,8 +2,11 @@
 // The complect calculation of one sash's complement: complects expanded into
 // element rows under their installation conditions, articles picked, composite
 // elements expanded, strike plates and accessories added, lines sorted.
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "core/error.h"
 #include "engine/construction.h"
 
 namespace kvf {
@@ -55,6 +58,48 @@ struct TPickResult {
   std::string article;
   int handleHeight = 0;
 };
+
+// One comparison of a pick condition with an article row: `field` <= value
+// <= `maxField` for a range, `field` = value (or `orValue`) without one; a
+// non-empty `text` compares the field as text.
+struct TPickCheck {
+  const char* field;
+  const char* maxField;
+  double value;
+  std::string text;
+  std::optional<double> orValue;
+};
+
+// A condition of the pick: its filter text (first in the filter or after
+// another), its checks, and how it reads to a technologist (the value x
+// `scale` in `unit`: the falz sizes are compared in centimetres).
+struct TPickCondition {
+  std::string first, later;
+  std::vector<TPickCheck> checks;
+  const char* words;
+  const char* unit;
+  int scale = 1;
+};
+
+// No article of a required element passes: the catalog's message and query
+// (what), and beside it the reason in plain words (Reason): which conditions
+// the element's nearest articles miss, with the values its articles have.
+class EArticleNotFound : public EKvfError {
+ public:
+  EArticleNotFound(const std::string& message, std::string reason) : EKvfError(message), reason_(std::move(reason)) {}
+  const std::string& Reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// The message a window shows for a failed calculation: for EArticleNotFound
+// its plain words first, then the catalog's message; else the message.
+std::string ExplainedMessage(const std::exception& e);
+
+// The plain words of EArticleNotFound for the element's rows in FrnArt.
+std::string ArticleNotFoundReason(const std::string& element, const std::vector<TPickCondition>& conditions,
+                                  const std::string& color);
 
 TPickResult PickArticle(const TPickRequest& request);
 void ExpandComposite(TCalcContext& ctx, const std::string& element, const std::string& parentComplect, int count,

@@ -10,6 +10,7 @@
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/spec_stream.h"
+#include "engine/calc.h"
 #include "engine/furn_comp.h"
 #include "engine/order.h"
 
@@ -329,7 +330,7 @@ bool TSetFurnController::Apply() {
     } catch (const std::exception& restore) {
       ShowError(restore.what());
     }
-    ShowError(e.what());
+    ShowError(ExplainedMessage(e));
     return false;
   }
 }

@@ -7,6 +7,7 @@
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/spec_stream.h"
+#include "engine/calc.h"
 #include "engine/order.h"
 
 namespace kvf {
@@ -178,7 +179,7 @@ bool TNewPosition::Apply(TkvfOrder& order, TkvfConstruction& p) {
       p.RestoreBackup(backup);
     } catch (const std::exception&) {
     }
-    ShowError(e.what());
+    ShowError(ExplainedMessage(e));
     return false;
   }
 }

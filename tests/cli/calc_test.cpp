@@ -536,6 +536,21 @@ namespace kvf {
 namespace {
 
 // The example requests of data/requests, which docs/calc-request.md explains.
+// An element without an article for the sash: "error" keeps the catalog's
+// message exactly, "reason" says it in words.
+TEST_F(KvfCalc, AnArticleNotFoundCarriesItsReasonBesideTheMessage) {
+  const auto r = Calc(Request({{"figure", 0}, {"B", 700}, {"H", 1400}, {"dornType", 203}},
+                              {{"FComplect", "DK-L"}, {"FHandle", "HW-STD"}, {"FDornType", 203}}),
+                      {"--unchecked"});
+  EXPECT_EQ(r.exitCode, 1);
+  const json position = json::parse(r.out)["Positions"][0];
+  EXPECT_EQ(position["error"],
+            "В БД артикулов фурнитуры не найден подходящий\r\nартикул для элемента фурнитуры [Основной запор с редуктором "
+            "(FHH)]!\r\n\r\nИскомый запрос:\r\nFFHMin <= 140 and FFHMax >= 140 and DornMassMin <= 35.00 and DornMassMax "
+            ">= 35.00 and ID='E-GEAR' ");
+  EXPECT_EQ(position["reason"], "Ни один артикул элемента не подходит: дорнмасс 35 мм: у артикулов элемента есть 15, 25 мм");
+}
+
 TEST_F(KvfCalc, TheExampleRequestsCalculateOnTheDemoCatalog) {
   const std::filesystem::path examples = std::filesystem::path(KVF_SOURCE_DIR) / "data/requests";
   std::vector<std::string> names;

@@ -426,6 +426,56 @@ TEST_F(EngineTest, TheListOfAlternativesTakesTheRowTheUserStandsOn) {
   SetRowChooser(nullptr);
 }
 
+// No article passes: beside the catalog's message and query, the conditions
+// the element's nearest articles miss, in words and millimetres.
+TEST_F(EngineTest, ArticleNotFoundSaysInWordsWhatTheNearestArticlesMiss) {
+  struct TCase {
+    const char* element;
+    int condition;  // 2: picked by the falz height
+    const char* reason;
+  };
+  Item("SZ");
+  Item("DM", {{"HasDornMass", I(1)}});
+  Item("CL", {{"HasColor", I(1)}});
+  Item("FL", {{"HasFalzLuft", I(1)}});
+  Item("NR", {{"HasDornMass", I(1)}});
+  for (const char* a : {"A-1", "A-2"}) Article(a);
+  Art("SZ", "A-1", {{"FFHMin", I(43)}, {"FFHMax", I(62)}});
+  Art("SZ", "A-2", {{"FFHMin", I(63)}, {"FFHMax", I(71)}});
+  Art("DM", "A-1", {{"DornMassMin", 35.0}, {"DornMassMax", 35.0}});
+  Art("DM", "A-2", {{"DornMassMin", 45.0}, {"DornMassMax", 45.0}});
+  Art("CL", "A-1", {{"Color", S("BR")}});
+  Art("FL", "A-1", {{"FalzLuft", I(4)}});
+  Art("NR", "A-1", {{"FFHMin", I(43)}, {"FFHMax", I(62)}, {"DornMassMin", 35.0}, {"DornMassMax", 35.0}});
+  Art("NR", "A-2", {{"FFHMin", I(130)}, {"FFHMax", I(150)}, {"DornMassMin", 45.0}, {"DornMassMax", 45.0}});
+  const TCase cases[] = {
+      {"SZ", 2, "Ни один артикул элемента не подходит: высота створки по фальцу 1400 мм: у артикулов элемента есть 430–629, "
+             "630–719 мм"},
+      {"DM", 0, "Ни один артикул элемента не подходит: дорнмасс 15 мм: у артикулов элемента есть 35, 45 мм"},
+      {"CL", 0, "Ни один артикул элемента не подходит: нет в цвете WH: у артикулов элемента есть BR"},
+      {"FL", 0, "Ни один артикул элемента не подходит: фальцлюфт 12 мм: у артикулов элемента есть 4 мм"},
+      {"NR", 2, "Ни один артикул элемента не подходит: дорнмасс 15 мм: у артикулов элемента есть 35, 45 мм"},  // the nearest misses only that
+  };
+  for (const TCase& c : cases) {
+    const std::string complect = std::string("K-") + c.element;
+    Complect(complect.c_str(), 1);
+    Line(complect.c_str(), c.element, {{"Required", I(1)}, {"Condition", I(c.condition)}});
+  }
+  TkvfConstruction& p = Position(700, 1400);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.element);
+    try {
+      p.SetFittings(Choice((std::string("K-") + c.element).c_str()));
+      ADD_FAILURE() << "calculated";
+    } catch (const EArticleNotFound& e) {
+      EXPECT_EQ(e.Reason(), c.reason);
+      EXPECT_EQ(std::string(e.what()).rfind("В БД артикулов фурнитуры не найден подходящий\r\nартикул", 0), 0u)
+          << "the catalog's message as it was";
+      EXPECT_EQ(ExplainedMessage(e), e.Reason() + "\r\n\r\n" + e.what());
+    }
+  }
+}
+
 TEST_F(EngineTest, StrikePlatesFollowSystemHundredAstragalAndComplect) {
   Simple("GEAR", "A-GEAR");
   Line("K", "GEAR", {{"Number", I(3)}, {"ItemSideNo", I(3)}});
