@@ -5,6 +5,7 @@
 
 #include "catalog/filter.h"
 #include "catalog/dm.h"
+#include "core/display_format.h"
 #include "core/error.h"
 #include "core/float_decimal.h"
 #include "core/setup.h"
@@ -218,25 +219,41 @@ bool CheckPropKey(int propKey, const std::vector<std::string>& selection, int gr
 }
 
 bool ComplectFitsSides(const std::vector<TSideFit>* sides, const std::string& id) {
-  if (!sides) return false;
+  return sides && !ComplectSidesProblem(*sides, id);
+}
+
+std::optional<std::string> ComplectSidesProblem(const std::vector<TSideFit>& sides, const std::string& id) {
   TTable& t = DM().T_FrnSide;
   TFilterScope scope(t, "ID=" + QuotedFilterValue(id));
-  if (t.RecordCount() != static_cast<int>(sides->size())) return false;
+  if (t.RecordCount() != static_cast<int>(sides.size()))
+    return fmt::format("у створки сторон {}, у комплекта {}", sides.size(), t.RecordCount());
   for (t.First(); !t.Eof(); t.Next()) {
     const int i = static_cast<int>(t.AsInteger("Side")) - 1;
-    if (i < 0 || i >= static_cast<int>(sides->size())) return false;
-    const TSideFit& side = (*sides)[static_cast<size_t>(i)];
+    if (i < 0 || i >= static_cast<int>(sides.size())) return fmt::format("у комплекта нет стороны {} створки", i + 1);
+    const int n = i + 1;
+    const TSideFit& side = sides[static_cast<size_t>(i)];
     const int length = ScaleValue(side.chordLength, 10);
     const int radius = ScaleValue(side.radius, 10);
     const double angle = side.cornerAngle;
-    if (length < t.AsInteger("MinSize") || length > t.AsInteger("MaxSize")) return false;
-    if (angle < t.AsFloat("MinAngle") || angle > t.AsFloat("MaxAngle")) return false;
-    if (radius < t.AsInteger("MinRadius") || radius > t.AsInteger("MaxRadius")) return false;
-    if (side.halfCircle && t.AsInteger("FullRadius") == 0) return false;
-    if (side.segmentArc && t.AsInteger("HalfRadius") == 0) return false;
-    if (side.elliptic && t.AsInteger("EllipseRadius") == 0) return false;
+    if (length < t.AsInteger("MinSize"))
+      return fmt::format("сторона {}: длина {} мм, у комплекта от {} мм", n, length, t.AsInteger("MinSize"));
+    if (length > t.AsInteger("MaxSize"))
+      return fmt::format("сторона {}: длина {} мм, у комплекта до {} мм", n, length, t.AsInteger("MaxSize"));
+    if (angle < t.AsFloat("MinAngle") || angle > t.AsFloat("MaxAngle"))
+      return fmt::format("сторона {}: угол {}°, у комплекта {}–{}°", n, FormatFloatDisplay(std::round(angle * 10) / 10),
+                         FormatFloatDisplay(t.AsFloat("MinAngle")), FormatFloatDisplay(t.AsFloat("MaxAngle")));
+    if (radius < t.AsInteger("MinRadius") || radius > t.AsInteger("MaxRadius"))
+      return radius == 0 ? fmt::format("сторона {}: прямая, комплект только для арочной", n)
+                         : fmt::format("сторона {}: радиус {} мм, у комплекта {}–{} мм", n, radius,
+                                       t.AsInteger("MinRadius"), t.AsInteger("MaxRadius"));
+    if (side.halfCircle && t.AsInteger("FullRadius") == 0)
+      return fmt::format("сторона {}: полукруг, комплект не для полуциркульной арки", n);
+    if (side.segmentArc && t.AsInteger("HalfRadius") == 0)
+      return fmt::format("сторона {}: сегментная арка, комплект не для нее", n);
+    if (side.elliptic && t.AsInteger("EllipseRadius") == 0)
+      return fmt::format("сторона {}: эллиптическая арка, комплект не для нее", n);
   }
-  return true;
+  return std::nullopt;
 }
 
 std::string GetSystemName(const std::string& id) {

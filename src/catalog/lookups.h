@@ -65,6 +65,9 @@ struct TSideFit {
 };
 // Whether the complect's FrnSide rows accept the sides; false for no sash (null).
 bool ComplectFitsSides(const std::vector<TSideFit>* sides, const std::string& id);
+// Why they do not, in words and millimetres ("сторона 2: длина 300 мм, у
+// комплекта от 350 мм"); nullopt when they accept the sides.
+std::optional<std::string> ComplectSidesProblem(const std::vector<TSideFit>& sides, const std::string& id);
 
 // Systems (SysList.DB, SysProf.DB)
 std::string GetSystemName(const std::string& id);

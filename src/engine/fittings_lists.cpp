@@ -1,43 +1,105 @@
 #include "engine/fittings_lists.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "catalog/dm.h"
 #include "catalog/filter.h"
 #include "catalog/lookups.h"
+#include "catalog/table.h"
 #include "core/text_utils.h"
 #include "engine/construction.h"
 
 namespace kvf {
 namespace {
 
-// "(CommonGrp=%d or CommonGrp=%d or CommonGrp=%d)": the system's own complects,
-// those of its hundred and the common ones.
-std::string CommonGroups(const TListContext& c) {
-  return fmt::format("(CommonGrp={} or CommonGrp={} or CommonGrp={})", c.commonGrp, c.commonHundred, 0);
+std::vector<std::string> Numbers(std::initializer_list<int> values) {
+  std::vector<std::string> texts;
+  for (int v : values) texts.push_back(std::to_string(v));
+  return texts;
 }
 
-std::string Groups(std::initializer_list<int> groups) {
-  std::string text;
-  for (int g : groups) text += fmt::format("{}Group={}", text.empty() ? "(" : " or ", g);
-  return text + ")";
-}
+// The system's own complects, those of its hundred and the common ones.
+TListCondition CommonGroups(const TListContext& c) { return {"CommonGrp", Numbers({c.commonGrp, c.commonHundred, 0})}; }
 
-std::string MaterialCondition(const TListContext& c) {
-  return fmt::format("(Material={} or Material={})", c.material, 0);
-}
+TListCondition Groups(std::initializer_list<int> groups) { return {"Group", Numbers(groups)}; }
 
-std::string HandleGroups(const TListContext& c) {
-  return c.door ? Groups({31, 33, 34, 32}) : Groups({30, 32});
-}
+TListCondition MaterialCondition(const TListContext& c) { return {"Material", Numbers({c.material, 0})}; }
 
-std::string LockGroups(const TListContext& c) {
+TListCondition HandleGroups(const TListContext& c) { return c.door ? Groups({31, 33, 34, 32}) : Groups({30, 32}); }
+
+TListCondition LockGroups(const TListContext& c) {
   if (!c.handle.empty()) {
     const int handleGroup = GetComplectGroup(c.handle);
     if (handleGroup == 33) return Groups({41, 43, 42});
     if (handleGroup == 34) return Groups({41, 44, 42});
   }
   return c.door ? Groups({41, 43, 44, 42}) : Groups({40, 42});
+}
+
+TListCondition Use() { return {"Use", {"1"}}; }
+
+// Every group of a complect slot, for windows and doors: the candidates "Почему нет?" looks at.
+std::vector<int> SlotGroups(TFurnList list) {
+  switch (list) {
+    case TFurnList::Complect: return {10, 11, 12};
+    case TFurnList::Handle: return {30, 31, 32, 33, 34};
+    case TFurnList::Hinge: return {20, 21, 22};
+    case TFurnList::Lock: return {40, 41, 42, 43, 44};
+    case TFurnList::Cylinder: return {45};
+    case TFurnList::Drive: return {50};
+    case TFurnList::Latch: return {46};
+    default: return {};
+  }
+}
+
+// What the complect's FrnSide rows are compared with.
+std::vector<TSideFit> SidesOf(const TkvfFlugel& sash) {
+  std::vector<TSideFit> sides;
+  for (size_t i = 0; i < sash.FSides.size(); ++i) {
+    const TkvfLine& line = sash.FSides[i];
+    TSideFit fit;
+    fit.chordLength = line.GetChordLength();
+    fit.radius = line.IsArc() ? line.FRadius : 0;
+    fit.cornerAngle = sash.GetCornerAngle(static_cast<int>(i));
+    fit.halfCircle = line.IsHalfCircle();
+    fit.segmentArc = line.IsSegmentArc();
+    fit.elliptic = line.IsElliptic();
+    sides.push_back(fit);
+  }
+  return sides;
+}
+
+// The words for a failed condition of a complect list.
+std::string RefusalWords(const TListCondition& failed, TTable& t, const TListContext& c) {
+  const int64_t value = t.AsInteger(failed.field);
+  if (failed.field == "CommonGrp") return "комплект другой системы фурнитуры";
+  if (failed.field == "Group") {
+    static const std::vector<int> doorGroups = {11, 21, 31, 33, 34, 41, 43, 44};
+    const bool forDoors = std::find(doorGroups.begin(), doorGroups.end(), value) != doorGroups.end();
+    if (forDoors && !c.door) return "только для дверей";
+    if (!forDoors && c.door) return "только для окон";
+    if (value == 33 || value == 34) return fmt::format("не подходит к выбранной ручке (группа {})", value);
+    return fmt::format("группа {} не для этого списка", value);
+  }
+  if (failed.field == "SubGroup") {
+    if (c.subGroups[0] == 0) return "только для штульповых створок";
+    if (value == 0) return "только для одностворчатых створок";
+    return fmt::format("для другой створки штульповой пары (подгруппа {})", value);
+  }
+  if (failed.field == "Use") return "отключен в каталоге";
+  if (failed.field == "Material") return "для другого материала профиля";
+  return fmt::format("{} = {}", failed.field, value);
+}
+
+bool Satisfies(TTable& t, const TListCondition& condition) {
+  const std::string value = t.AsString(condition.field);
+  for (const std::string& v : condition.values) {
+    const std::string plain = v.size() >= 2 && v.front() == '\'' && v.back() == '\'' ? v.substr(1, v.size() - 2) : v;
+    if (value == plain) return true;
+  }
+  return false;
 }
 
 // The field a list shows.
@@ -74,31 +136,40 @@ TTable& ListTable(TFurnList list) {
   }
 }
 
-std::string ListFilter(TFurnList list, const TListContext& c) {
-  const std::string common = CommonGroups(c);
-  const std::string material = MaterialCondition(c);
+std::vector<TListCondition> ListConditions(TFurnList list, const TListContext& c) {
   switch (list) {
-    case TFurnList::FurnSys: return fmt::format("Group={} and Use={}", 1, 1);
+    case TFurnList::FurnSys: return {{"Group", {"1"}}, Use()};
     case TFurnList::ProfSys:
       if (c.furnSys.empty()) return {};
-      return fmt::format("FurnSysID='{}'", StrToIntOrZero(c.furnSys) / 100 * 100);
-    case TFurnList::Color: return "System=" + QuotedFilterValue(c.furnSys);
+      return {{"FurnSysID", {fmt::format("'{}'", StrToIntOrZero(c.furnSys) / 100 * 100)}}};
+    case TFurnList::Color: return {{"System", {QuotedFilterValue(c.furnSys)}}};
     case TFurnList::Complect:
-      return fmt::format("{} and {} and (SubGroup={} or SubGroup={} or SubGroup={}) and Use={} and {}", common,
-                         Groups({c.door ? 11 : 10, 12}), c.subGroups[0], c.subGroups[1], c.subGroups[2], 1, material);
-    case TFurnList::Handle: return fmt::format("{} and {} and Use={} and {}", common, HandleGroups(c), 1, material);
-    case TFurnList::Hinge:
-      return fmt::format("{} and {} and Use={} and {}", common, Groups({c.door ? 21 : 20, 22}), 1, material);
-    case TFurnList::Lock: return fmt::format("{} and {} and Use={} and {}", common, LockGroups(c), 1, material);
-    case TFurnList::Cylinder: return fmt::format("{} and Group={} and Use={} and {}", common, 45, 1, material);
-    case TFurnList::Drive: return fmt::format("{} and Group={} and Use={} and {}", common, 50, 1, material);
-    case TFurnList::Latch: return fmt::format("{} and Group={} and Use={}", common, 46, 1);
+      return {CommonGroups(c), Groups({c.door ? 11 : 10, 12}),
+              {"SubGroup", Numbers({c.subGroups[0], c.subGroups[1], c.subGroups[2]})}, Use(), MaterialCondition(c)};
+    case TFurnList::Handle: return {CommonGroups(c), HandleGroups(c), Use(), MaterialCondition(c)};
+    case TFurnList::Hinge: return {CommonGroups(c), Groups({c.door ? 21 : 20, 22}), Use(), MaterialCondition(c)};
+    case TFurnList::Lock: return {CommonGroups(c), LockGroups(c), Use(), MaterialCondition(c)};
+    case TFurnList::Cylinder: return {CommonGroups(c), Groups({45}), Use(), MaterialCondition(c)};
+    case TFurnList::Drive: return {CommonGroups(c), Groups({50}), Use(), MaterialCondition(c)};
+    case TFurnList::Latch: return {CommonGroups(c), Groups({46}), Use()};
     case TFurnList::Falz:
     case TFurnList::Dorn:
     case TFurnList::StulpType:
     case TFurnList::OpenType: return {};
   }
   return {};
+}
+
+std::string ListFilter(TFurnList list, const TListContext& c) {
+  std::string text;
+  for (const TListCondition& condition : ListConditions(list, c)) {
+    std::string part;
+    for (const std::string& v : condition.values)
+      part += (part.empty() ? "" : " or ") + condition.field + "=" + v;
+    if (condition.values.size() > 1) part = "(" + part + ")";
+    text += (text.empty() ? "" : " and ") + part;
+  }
+  return text;
 }
 
 std::vector<TListRow> ListRows(TFurnList list, const TListContext& c, const TkvfFlugel* sash) {
@@ -125,19 +196,47 @@ std::vector<TListRow> ListRows(TFurnList list, const TListContext& c, const Tkvf
 
 bool ComplectFitsSash(const TkvfFlugel* sash, const std::string& id) {
   if (!sash) return false;
-  std::vector<TSideFit> sides;
-  for (size_t i = 0; i < sash->FSides.size(); ++i) {
-    const TkvfLine& line = sash->FSides[i];
-    TSideFit fit;
-    fit.chordLength = line.GetChordLength();
-    fit.radius = line.IsArc() ? line.FRadius : 0;
-    fit.cornerAngle = sash->GetCornerAngle(static_cast<int>(i));
-    fit.halfCircle = line.IsHalfCircle();
-    fit.segmentArc = line.IsSegmentArc();
-    fit.elliptic = line.IsElliptic();
-    sides.push_back(fit);
-  }
+  const std::vector<TSideFit> sides = SidesOf(*sash);
   return ComplectFitsSides(&sides, id);
+}
+
+std::vector<TRefusedRow> RefusedRows(TFurnList list, const TListContext& c, const TkvfFlugel* sash) {
+  std::vector<TRefusedRow> refused;
+  const std::vector<int> groups = SlotGroups(list);
+  if (groups.empty() || c.furnSys.empty()) return refused;
+  std::vector<std::string> offered;
+  for (const TListRow& r : ListRows(list, c, sash)) offered.push_back(r.id);
+  const std::vector<TListCondition> conditions = ListConditions(list, c);
+  TListCondition slot{"Group", {}};
+  for (int g : groups) slot.values.push_back(std::to_string(g));
+  std::string scope;
+  for (const TListCondition& condition : {CommonGroups(c), slot}) {
+    std::string part;
+    for (const std::string& v : condition.values) part += (part.empty() ? "" : " or ") + condition.field + "=" + v;
+    scope += (scope.empty() ? "(" : " and (") + part + ")";
+  }
+  std::vector<std::pair<std::string, std::string>> candidates;  // id, reason ("" for the side check below)
+  {
+    TTable& t = ListTable(list);
+    TFilterScope filter(t, scope);
+    for (t.First(); !t.Eof(); t.Next()) {
+      const std::string id = t.AsString("ID");
+      if (std::find(offered.begin(), offered.end(), id) != offered.end()) continue;
+      std::string reason;
+      for (const TListCondition& condition : conditions)
+        if (!Satisfies(t, condition)) {
+          reason = RefusalWords(condition, t, c);
+          break;
+        }
+      refused.push_back({id, t.AsString("Name"), reason});
+    }
+  }
+  // What the filter lets through and the sash refuses: the main complect's sides.
+  for (TRefusedRow& r : refused) {
+    if (!r.reason.empty()) continue;
+    r.reason = sash ? ComplectSidesProblem(SidesOf(*sash), r.id).value_or("не подходит к створке") : "нет створки";
+  }
+  return refused;
 }
 
 const char* PropertySectionCaption(int section) {

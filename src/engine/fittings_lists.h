@@ -43,6 +43,25 @@ std::array<int, 3> MainSubGroups(int sashLayout, int sash);
 
 // The table object a list is read from.
 TTable& ListTable(TFurnList list);
+
+// One condition of a list's filter as data: the field takes one of the
+// values (written as the filter writes them: 12, '1200'). Rendered one value
+// as "Field=value", several as "(Field=a or Field=b)", joined by " and ".
+struct TListCondition {
+  std::string field;
+  std::vector<std::string> values;
+};
+std::vector<TListCondition> ListConditions(TFurnList list, const TListContext& context);
+
+// A complect of the system the list does not offer, with the first condition it fails in words.
+struct TRefusedRow {
+  std::string id, name, reason;
+};
+// For the complect lists (Complect ... Latch): the system's complects of the
+// slot's groups, for windows and doors, that the list leaves out, each with
+// its reason ("только для дверей", "отключен в каталоге", "сторона 2: длина
+// 300 мм, у комплекта от 350 мм"); empty for the other lists.
+std::vector<TRefusedRow> RefusedRows(TFurnList list, const TListContext& context, const TkvfFlugel* sash);
 // The exact filter text of a list; empty for the four parameter lists, whose
 // table objects carry fixed filters of their own.
 std::string ListFilter(TFurnList list, const TListContext& context);

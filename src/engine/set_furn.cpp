@@ -180,6 +180,18 @@ std::vector<TListRow> TSetFurnController::Rows(TFurnList list) {
   return ListRows(list, context_, CurrentFlugel());
 }
 
+std::vector<TRefusedRow> TSetFurnController::Refused(TFurnList list) {
+  context_.handle = Set().FHandle;
+  return RefusedRows(list, context_, CurrentFlugel());
+}
+
+std::string TSetFurnController::EmptyListText(TFurnList list) {
+  if (!Rows(list).empty()) return {};
+  const std::vector<TRefusedRow> refused = Refused(list);
+  if (refused.empty()) return {};  // the system has none of the kind: nothing to explain
+  return "нет подходящих: " + refused.front().name + " — " + refused.front().reason;
+}
+
 std::string TSetFurnController::Filter(TFurnList list) const {
   TListContext c = context_;
   c.handle = SetOf(current_).FHandle;

@@ -95,6 +95,12 @@ class TSetFurnController {
   // The rows a list offers now (for the main complect only those that fit the sash).
   std::vector<TListRow> Rows(TFurnList list);
   std::string Filter(TFurnList list) const;
+  // "Почему нет?": the system's complects of the list's slot that it does not
+  // offer now, each with the first reason; for an empty list, the one line
+  // shown in the combo ("нет подходящих: Комплект ... — только для дверей"),
+  // "" when the list has rows or the system has no complect of the kind.
+  std::vector<TRefusedRow> Refused(TFurnList list);
+  std::string EmptyListText(TFurnList list);
 
   // The handle height check box: on, the edit gets half the sash's height.
   void SetUserDefineHeight(bool on);

@@ -3,6 +3,7 @@
 // manual edits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <filesystem>
@@ -309,6 +310,53 @@ TEST_F(SetFurnTest, SpecificationListsBothSashesWithPricesAndATotal) {
 }
 
 // "Размеры..." inside the dialog: new outlines now, the choice calculated for them on OK.
+// "Почему нет?": each complect of the system the list leaves out, with the
+// first condition it fails in the technologist's words.
+TEST_F(SetFurnTest, WhyNotTellsWhatTheListLeavesOutInWords) {
+  struct TCase {
+    const char* what;
+    int figure;
+    bool door;
+    int b, h;
+    TFurnList list;
+    const char* id;
+    const char* reason;  // "" : offered
+  };
+  const TCase cases[] = {
+      {"offered", 0, false, 700, 1400, TFurnList::Complect, "DK-L", ""},
+      {"astragal only", 0, false, 700, 1400, TFurnList::Complect, "DK-STULP-L", "только для штульповых створок"},
+      {"single only", 2, false, 1400, 1400, TFurnList::Complect, "DK-L", "только для одностворчатых створок"},
+      {"the other sash of the pair", 2, false, 1400, 1400, TFurnList::Complect, "DK-STULP-R",
+       "для другой створки штульповой пары (подгруппа 21)"},
+      {"too small", 0, false, 300, 350, TFurnList::Complect, "DK-L", "сторона 1: длина 350 мм, у комплекта от 430 мм"},
+      {"not an arch", 0, false, 700, 1400, TFurnList::Complect, "DK-ARCH", "сторона 2: прямая, комплект только для арочной"},
+      {"a corner it is not for", 0, false, 700, 1400, TFurnList::Complect, "D-TRAP-A", "сторона 2: угол 90°, у комплекта 90.5–125°"},
+      {"three sides", 0, false, 700, 1400, TFurnList::Complect, "K-TRI", "у створки сторон 4, у комплекта 3"},
+      {"windows only", 0, true, 900, 2100, TFurnList::Complect, "DK-L", "только для окон"},
+      {"a window handle on a door", 0, true, 900, 2100, TFurnList::Handle, "HW-STD", "только для окон"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSetFurnController dlg(&Position(c.figure, c.door, c.b, c.h), setup_);
+    const auto refused = dlg.Refused(c.list);
+    const auto it = std::find_if(refused.begin(), refused.end(), [&](const TRefusedRow& r) { return r.id == c.id; });
+    if (!*c.reason) {
+      EXPECT_EQ(it, refused.end()) << "an offered complect is not refused";
+      EXPECT_TRUE(Has(dlg.Rows(c.list), c.id));
+      continue;
+    }
+    ASSERT_NE(it, refused.end());
+    EXPECT_EQ(it->reason, c.reason);
+    EXPECT_FALSE(Has(dlg.Rows(c.list), c.id));
+  }
+  // An empty list says why in one line; a list with rows says nothing.
+  TSetFurnController tiny(&Position(0, false, 300, 350), setup_);
+  EXPECT_EQ(tiny.EmptyListText(TFurnList::Complect),
+            "нет подходящих: Поворотный, петли слева — сторона 1: длина 350 мм, у комплекта от 430 мм");
+  TSetFurnController usual(&Position(0, false, 700, 1400), setup_);
+  EXPECT_EQ(usual.EmptyListText(TFurnList::Complect), "");
+}
+
 TEST_F(SetFurnTest, OtherSizesAreCalculatedOnOkAndKeepTheirNumberOfSashes) {
   TkvfConstruction& window = Position(0, false, 700, 1400);
   TSetFurnController dlg(&window, setup_);

@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -286,6 +287,12 @@ void TSetFurnDlg::BuildMainPage(QWidget* page) {
     }
     sashLayout->addWidget(label, 2 + i, 0);
     sashLayout->addWidget(c, 2 + i, 1, 1, 3);
+    auto* why = new QToolButton(sash);
+    why->setText("?");
+    why->setObjectName(QString("WhyNot") + names[i]);
+    why->setToolTip(Q("Почему нет? Комплекты системы, которых нет в списке, и причина"));
+    sashLayout->addWidget(why, 2 + i, 4);
+    connect(why, &QToolButton::clicked, this, [this, list, caption = captions[i]] { ShowRefused(list, caption); });
     const TSlot slot = static_cast<TSlot>(i);
     connect(c, &QComboBox::activated, this, [this, c, slot] {
       controller_->SetSlot(slot, c->CurrentId());
@@ -444,7 +451,17 @@ void TSetFurnDlg::LoadSashControls() {
   TSetFurnController& ctl = *controller_;
   for (int i = 0; i < 7; ++i) {
     const std::string& id = ctl.Slot(static_cast<TSlot>(i));
-    Combo(kComplectLists[i])->SetCurrent(id, NameOf(kComplectLists[i], id));
+    TListCombo* combo = Combo(kComplectLists[i]);
+    combo->SetCurrent(id, NameOf(kComplectLists[i], id));
+    // An empty choice over an empty list says why in the combo itself.
+    QString why;
+    try {
+      if (id.empty() && combo->isEnabled()) why = Q(ctl.EmptyListText(kComplectLists[i]));
+    } catch (const std::exception& e) {
+      why = Q(e.what());
+    }
+    combo->setPlaceholderText(why);
+    combo->setToolTip(why);  // the whole line where the combo is too narrow
   }
   const std::string dorn = IdText(ctl.Set().FDornType);
   Combo(TFurnList::Dorn)->SetCurrent(dorn, NameOf(TFurnList::Dorn, dorn));
@@ -454,6 +471,37 @@ void TSetFurnDlg::LoadSashControls() {
   falzSize_->setText(Q(ctl.FalzSizeText()));
   FillProperties();
   FillAddComplects();
+}
+
+void TSetFurnDlg::ShowRefused(TFurnList list, const char* caption) {
+  std::vector<TRefusedRow> refused;
+  try {
+    refused = controller_->Refused(list);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return;
+  }
+  QDialog dialog(this);
+  dialog.setObjectName("WhyNotDialog");
+  dialog.setWindowTitle(Q(std::string("Почему нет? — ") + caption));
+  auto* grid = new QTreeWidget(&dialog);
+  grid->setObjectName("RefusedGrid");
+  grid->setRootIsDecorated(false);
+  grid->setHeaderLabels({Q("Комплект"), Q("Наименование"), Q("Почему его нет в списке")});
+  for (const TRefusedRow& r : refused) new QTreeWidgetItem(grid, {Q(r.id), Q(r.name), Q(r.reason)});
+  for (int c = 0; c < 2; ++c) grid->resizeColumnToContents(c);
+  auto* layout = new QVBoxLayout(&dialog);
+  if (refused.empty())
+    layout->addWidget(new QLabel(Q("Список предлагает все комплекты системы этого вида."), &dialog));
+  else
+    layout->addWidget(grid);
+  layout->addWidget(DialogButtons(&dialog, QDialogButtonBox::Close));
+  dialog.resize(900, 360);
+  if (ShowRefusedHook) {
+    ShowRefusedHook(dialog);
+    return;
+  }
+  dialog.exec();
 }
 
 void TSetFurnDlg::FillProperties() {

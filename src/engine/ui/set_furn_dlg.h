@@ -79,12 +79,16 @@ class TSetFurnDlg : public QDialog {
   // Esc and "Отмена": with changes made, "Отменить изменения фурнитуры?" first.
   void reject() override;
   void done(int result) override;
+  // Tests look at the "Почему нет?" window instead of running it.
+  std::function<void(QDialog&)> ShowRefusedHook;
 
  private:
   void BuildMainPage(QWidget* page);
   void BuildAddPage(QWidget* page);
   void BuildSpecPage(QWidget* page);
   void LoadSashControls();
+  // "?" beside a complect list: the system's complects it leaves out, and why.
+  void ShowRefused(TFurnList list, const char* caption);
   void FillProperties();
   void FillAddComplects();
   void FillSpecification(const std::vector<TSpecRow>& rows);

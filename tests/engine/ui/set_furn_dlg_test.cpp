@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "catalog/lookups.h"
@@ -111,6 +112,39 @@ TEST_F(SetFurnDlgTest, CancellingAChangedChoiceAsksFirst) {
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
   EXPECT_EQ(window.FFlugel1->FComplement, nullptr) << "the position as before";
+}
+
+// "?" beside a complect list: what the system has and the list leaves out, and why;
+// an empty list says why in the combo itself.
+TEST_F(SetFurnDlgTest, WhyNotListsTheLeftOutComplectsAndAnEmptyListSaysWhy) {
+  TkvfConstruction& window = Position(0, false, 700, 1400);
+  TSetFurnDlg dlg(&window, setup_);
+  dlg.show();
+  QTreeWidget* shown = nullptr;
+  int rows = 0;
+  dlg.ShowRefusedHook = [&](QDialog& why) {
+    shown = why.findChild<QTreeWidget*>("RefusedGrid");
+    ASSERT_NE(shown, nullptr);
+    rows = shown->topLevelItemCount();
+    bool astragal = false;
+    for (int r = 0; r < rows; ++r)
+      astragal = astragal || (shown->topLevelItem(r)->text(0) == "DK-STULP-L" &&
+                              shown->topLevelItem(r)->text(2) == QString::fromUtf8("только для штульповых створок"));
+    EXPECT_TRUE(astragal);
+    why.show();
+    test::Screenshot(why, "why_not_dialog");
+  };
+  auto* button = dlg.findChild<QToolButton*>("WhyNotComplectCombo");
+  ASSERT_NE(button, nullptr);
+  button->click();
+  EXPECT_GT(rows, 0);
+  EXPECT_TRUE(dlg.Combo(TFurnList::Complect)->placeholderText().isEmpty()) << "the list has rows";
+
+  TSetFurnDlg tiny(&Position(0, false, 300, 350), setup_);
+  EXPECT_EQ(tiny.Combo(TFurnList::Complect)->placeholderText(),
+            QString::fromUtf8("нет подходящих: Поворотный, петли слева — сторона 1: длина 350 мм, у комплекта от 430 мм"));
+  tiny.show();
+  test::Screenshot(tiny, "set_furn_empty_list");
 }
 
 TEST_F(SetFurnDlgTest, SpecificationWithoutAMainComplectReturnsToTheFirstTab) {
