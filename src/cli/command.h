@@ -49,6 +49,7 @@ int RunSelection(const std::vector<std::string>& args);
 int RunSketch(const std::vector<std::string>& args);
 int RunCatalog(const std::vector<std::string>& args);
 int RunCalc(const std::vector<std::string>& args);
+int RunExplain(const std::vector<std::string>& args);
 int RunRegistry(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunSettings(const std::vector<std::string>& args);

@@ -19,6 +19,7 @@ constexpr const char* kOverview =
     "  kvf config list | add | remove | default   конфигурации (папки каталога, сервера, отчетов)\n"
     "  kvf catalog build | export | import | check каталог фурнитуры: из CSV, в CSV, из Paradox, проверка\n"
     "  kvf calc ЗАПРОС.json                        расчет фурнитуры новых позиций, заказ в JSON\n"
+    "  kvf explain ЗАПРОС.json                     почему так: списки комплектов и подбор артикулов\n"
     "  kvf order dump | from-json | recalc | reprice | resize | materials   файлы заказов (.kfo370)\n"
     "  kvf selection dump | from-json | materials | refresh | add файлы выборок (.kfs370)\n"
     "  kvf sketch ЗАКАЗ.kfo370 ПОЗИЦИЯ --png | --svg ФАЙЛ          эскиз позиции\n"
@@ -27,7 +28,7 @@ constexpr const char* kOverview =
     "  kvf settings list | get | set               настройки (KVFurniture.ini и Registry)\n"
     "  kvf report list | pdf | group | eval        отчеты по шаблонам в PDF, выражения шаблонов\n"
     "\n"
-    "Справка по теме: kvf help ТЕМА (или kvf КОМАНДА --help). Темы: config, catalog, calc, order,\n"
+    "Справка по теме: kvf help ТЕМА (или kvf КОМАНДА --help). Темы: config, catalog, calc, explain, order,\n"
     "selection, sketch, registry, export, settings, report.\n"
     "Описание запроса расчета с примерами: docs/calc-request.md, примеры в data/requests/.\n"
     "\n"
@@ -66,6 +67,14 @@ const TTopic kTopics[] = {
      "                                          рассчитываются, итог по валютам; ничего не записывается\n"
      "\n"
      "Каталог без артикулов (Catalog.csv или Catalog.DB без строк) не строится и не заменяет прежний.\n"},
+    {"explain",
+     "kvf explain ЗАПРОС.json [--position N] [--sash 1|2] [--catalog ПАПКА | --config ИМЯ] [--json]\n"
+     "\n"
+     "Для позиции N запроса (по умолчанию 1) и ее створки: что предлагает каждый список комплектов\n"
+     "окна \"Фурнитура\" и каких комплектов системы в нем нет, с причиной словами (\"только для\n"
+     "штульповых створок\", \"сторона 1: длина 350 мм, у комплекта от 430 мм\"); для каждого элемента\n"
+     "выбранных комплектов - подобранный артикул и остальные артикулы элемента с условиями, которым они\n"
+     "не отвечают. Код 1, если позиция не рассчитывается (сообщение и причина выводятся).\n"},
     {"calc",
      "kvf calc ЗАПРОС.json [--catalog ПАПКА | --config ИМЯ] [--debug] [--out ФАЙЛ.kfo370 [--force]]\n"
      "         [--sketch-dir ПАПКА] [--unchecked]\n"

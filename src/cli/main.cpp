@@ -45,6 +45,7 @@ int Run(const std::vector<std::string>& args) {
     if (args[0] == "config") return kvf::cli::RunConfig(rest);
     if (args[0] == "catalog") return kvf::cli::RunCatalog(rest);
     if (args[0] == "calc") return kvf::cli::RunCalc(rest);
+    if (args[0] == "explain") return kvf::cli::RunExplain(rest);
     if (args[0] == "order") return kvf::cli::RunOrder(rest);
     if (args[0] == "selection") return kvf::cli::RunSelection(rest);
     if (args[0] == "sketch") return kvf::cli::RunSketch(rest);

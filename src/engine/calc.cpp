@@ -367,6 +367,7 @@ void ExpandComplect(TCalcContext& ctx, const std::string& complect, int slot, bo
       req.ffh = ctx.ffh;
       req.ffb = ctx.ffb;
       req.kind = condition;
+      req.sash = ctx.sash;
       const TPickResult found = PickArticle(req);
       if (found.found) {
         if (!userDefineHeight && found.handleHeight != 0) {
@@ -416,6 +417,40 @@ bool Passes(TTable& art, const TPickCheck& check) {
 }
 
 }  // namespace
+
+namespace {
+TPickObserver g_pickObserver;
+}  // namespace
+
+TPickObserverScope::TPickObserverScope(TPickObserver observer) : previous_(std::move(g_pickObserver)) {
+  g_pickObserver = std::move(observer);
+}
+TPickObserverScope::~TPickObserverScope() { g_pickObserver = std::move(previous_); }
+
+std::vector<TRowMisses> ElementRowMisses(const std::string& element, const std::vector<TPickCondition>& conditions,
+                                         const std::string& color) {
+  std::vector<TRowMisses> rows;
+  TTable& art = DM().T_FrnArt;
+  TFilterScope filter(art, "ID=" + QuotedFilterValue(element) + " ");
+  for (art.First(); !art.Eof(); art.Next()) {
+    TRowMisses row{art.AsString("CatalogID"), {}};
+    for (const TPickCondition& cond : conditions)
+      for (const TPickCheck& check : cond.checks) {
+        if (Passes(art, check)) continue;
+        const std::string unit = *cond.unit ? std::string(" ") + cond.unit : std::string();
+        const std::string words = cond.checks.size() > 1 ? std::string(cond.words) + " (" + check.field + ")" : cond.words;
+        const std::string value = !check.text.empty() ? check.text : Shown(check.value * cond.scale);
+        row.misses.push_back(art.IsNull(check.field) ? fmt::format("{} {}{}: у артикула не задано", words, value, unit)
+                                                     : fmt::format("{} {}{}: у артикула {}{}", words, value, unit,
+                                                                   RowValue(art, check, cond.scale), unit));
+      }
+    const std::string rowColor = art.HasField("Color") ? art.AsString("Color") : std::string();
+    if (!color.empty() && !rowColor.empty() && rowColor != color)
+      row.misses.push_back(fmt::format("цвет {}: у артикула {}", color, rowColor));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
 
 std::string ExplainedMessage(const std::exception& e) {
   if (const auto* missing = dynamic_cast<const EArticleNotFound*>(&e))
@@ -608,6 +643,7 @@ TPickResult PickArticle(const TPickRequest& r) {
       result.handleHeight = static_cast<int>(art.AsInteger("HandleHeight"));
     }
   }
+  if (g_pickObserver) g_pickObserver(r, conditions, hasColor ? r.color : std::string(), result);
   if (!result.found) {
     result.handleHeight = 0;
     if (r.required) {

@@ -2,6 +2,7 @@
 // The complect calculation of one sash's complement: complects expanded into
 // element rows under their installation conditions, articles picked, composite
 // elements expanded, strike plates and accessories added, lines sorted.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ struct TPickRequest {
   double A = 0, R2 = 0, R1 = 0, L2 = 0, L1 = 0;
   int ffh = 0, ffb = 0;
   int kind = 0;
+  const TkvfFlugel* sash = nullptr;  // whose calculation asks (for an observer)
 };
 
 struct TPickResult {
@@ -102,6 +104,31 @@ std::string ArticleNotFoundReason(const std::string& element, const std::vector<
                                   const std::string& color);
 
 TPickResult PickArticle(const TPickRequest& request);
+
+// Each article row of an element with the conditions of a pick it misses, in
+// words ("дорнмасс 15 мм: у артикула 35 мм"); no misses: the row passes.
+struct TRowMisses {
+  std::string article;
+  std::vector<std::string> misses;
+};
+std::vector<TRowMisses> ElementRowMisses(const std::string& element, const std::vector<TPickCondition>& conditions,
+                                         const std::string& color);
+
+// Told of every article pick while a scope lives (kvf explain): the request,
+// its conditions, the colour it asked for ("" none) and what was picked
+// (found false: nothing passed; the pick may then raise).
+using TPickObserver = std::function<void(const TPickRequest&, const std::vector<TPickCondition>&, const std::string&,
+                                         const TPickResult&)>;
+class TPickObserverScope {
+ public:
+  explicit TPickObserverScope(TPickObserver observer);
+  ~TPickObserverScope();
+  TPickObserverScope(const TPickObserverScope&) = delete;
+  TPickObserverScope& operator=(const TPickObserverScope&) = delete;
+
+ private:
+  TPickObserver previous_;
+};
 void ExpandComposite(TCalcContext& ctx, const std::string& element, const std::string& parentComplect, int count,
                      int slot, int sideNo);
 

@@ -587,3 +587,47 @@ TEST_F(KvfCalc, TheExampleRequestsCalculateOnTheDemoCatalog) {
 
 }  // namespace
 }  // namespace kvf
+
+namespace kvf {
+namespace {
+
+// kvf explain: the lists of the fittings dialog with what they leave out and
+// why, and every article pick with the element's other articles and what they miss.
+TEST_F(KvfCalc, ExplainTellsWhatTheListsOfferAndWhyEachArticleWasTaken) {
+  const auto r = test::RunKvf({"explain", KVF_SOURCE_DIR "/data/requests/window.json", "--catalog", catalog_->str(), "--json"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json out = json::parse(r.out);
+  EXPECT_EQ(out["FPosNo"], "001");
+  const json& complects = out["lists"][0];
+  EXPECT_EQ(complects["list"], "Complect");
+  EXPECT_NE(std::find(complects["offered"].begin(), complects["offered"].end(),
+                      json{{"ID", "DK-L"}, {"Name", "Поворотно-откидной, петли слева"}}),
+            complects["offered"].end());
+  EXPECT_NE(std::find(complects["refused"].begin(), complects["refused"].end(),
+                      json{{"ID", "DK-STULP-L"}, {"Name", "Поворотно-откидной штульповый, главная левая"},
+                           {"reason", "только для штульповых створок"}}),
+            complects["refused"].end());
+  json gear;
+  for (const json& e : out["elements"])
+    if (e["element"] == "E-GEAR") gear = e;
+  ASSERT_FALSE(gear.is_null());
+  EXPECT_EQ(gear["article"], "KV-G132167-620-15");
+  EXPECT_NE(std::find(gear["rejected"].begin(), gear["rejected"].end(),
+                      json{{"article", "KV-G132167-620-25"}, {"misses", {"дорнмасс 15 мм: у артикула 25 мм"}}}),
+            gear["rejected"].end());
+
+  const auto text = test::RunKvf({"explain", KVF_SOURCE_DIR "/data/requests/window.json", "--catalog", catalog_->str()});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("  нет DK-STULP-L (Поворотно-откидной штульповый, главная левая): только для штульповых створок\n"),
+            std::string::npos)
+      << text.out;
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--position", "7"}, {"--sash", "2"}, {"--sash", "x"}})
+    EXPECT_EQ(test::RunKvf({"explain", KVF_SOURCE_DIR "/data/requests/window.json", "--catalog", catalog_->str(), bad[0],
+                            bad[1]})
+                  .exitCode,
+              2)
+        << bad[0] << " " << bad[1];
+}
+
+}  // namespace
+}  // namespace kvf
