@@ -9,6 +9,7 @@
 #include "catalog/lookups.h"
 #include "catalog/table.h"
 #include "core/text_utils.h"
+#include "engine/calc.h"
 #include "engine/construction.h"
 
 namespace kvf {
@@ -198,6 +199,41 @@ bool ComplectFitsSash(const TkvfFlugel* sash, const std::string& id) {
   if (!sash) return false;
   const std::vector<TSideFit> sides = SidesOf(*sash);
   return ComplectFitsSides(&sides, id);
+}
+
+std::vector<std::pair<std::string, std::string>> UnservedDornValues(const std::vector<std::string>& complects) {
+  TDM& dm = DM();
+  // The elements of the complects that are picked by dorn mass, with their articles' ranges.
+  std::vector<std::pair<std::string, std::vector<std::pair<double, double>>>> elements;
+  for (const std::string& complect : complects) {
+    if (complect.empty()) continue;
+    std::vector<std::string> items;
+    {
+      TFilterScope lines(dm.T_FrnSet, "ID=" + QuotedFilterValue(complect));
+      for (dm.T_FrnSet.First(); !dm.T_FrnSet.Eof(); dm.T_FrnSet.Next()) items.push_back(dm.T_FrnSet.AsString("Item"));
+    }
+    for (const std::string& item : items) {
+      if (std::any_of(elements.begin(), elements.end(), [&](const auto& e) { return e.first == item; })) continue;
+      if (!dm.T_FrnItem.Locate({"ID"}, {item}) || dm.T_FrnItem.AsInteger("HasDornMass") != 1) continue;
+      std::vector<std::pair<double, double>> ranges;
+      TFilterScope rows(dm.T_FrnArt, "ID=" + QuotedFilterValue(item));
+      for (dm.T_FrnArt.First(); !dm.T_FrnArt.Eof(); dm.T_FrnArt.Next())
+        if (!dm.T_FrnArt.IsNull("DornMassMin") && !dm.T_FrnArt.IsNull("DornMassMax"))
+          ranges.emplace_back(dm.T_FrnArt.AsFloat("DornMassMin"), dm.T_FrnArt.AsFloat("DornMassMax"));
+      if (!ranges.empty()) elements.emplace_back(item, std::move(ranges));
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> unserved;
+  TTable& dorn = dm.T_DornList;
+  for (dorn.First(); !dorn.Eof(); dorn.Next()) {
+    const double mass = std::stod(FormatFixed(dorn.AsFloat("DornMass"), 2));  // as the pick compares it
+    for (const auto& [item, ranges] : elements)
+      if (std::none_of(ranges.begin(), ranges.end(), [mass](const auto& r) { return r.first <= mass && mass <= r.second; })) {
+        unserved.emplace_back(dorn.AsString("ID"), item);
+        break;
+      }
+  }
+  return unserved;
 }
 
 std::vector<TRefusedRow> RefusedRows(TFurnList list, const TListContext& c, const TkvfFlugel* sash) {

@@ -53,6 +53,10 @@ struct TListCondition {
 };
 std::vector<TListCondition> ListConditions(TFurnList list, const TListContext& context);
 
+// The dorn masses of the Dorn list (its ParamList IDs) for which some element
+// of the complects, picked by dorn mass, has no article: ID -> that element.
+std::vector<std::pair<std::string, std::string>> UnservedDornValues(const std::vector<std::string>& complects);
+
 // A complect of the system the list does not offer, with the first condition it fails in words.
 struct TRefusedRow {
   std::string id, name, reason;

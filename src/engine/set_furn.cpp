@@ -177,7 +177,16 @@ bool TSetFurnController::ClearSlot(TSlot slot) {
 
 std::vector<TListRow> TSetFurnController::Rows(TFurnList list) {
   context_.handle = Set().FHandle;
-  return ListRows(list, context_, CurrentFlugel());
+  std::vector<TListRow> rows = ListRows(list, context_, CurrentFlugel());
+  if (list == TFurnList::Dorn) {  // a dorn mass no article of the chosen complects serves is marked
+    const TkvfSashChoice& set = Set();
+    const auto unserved =
+        UnservedDornValues({set.FComplect, set.FHandle, set.FHinge, set.FLock, set.FCylinder, set.FDrive, set.FLatch});
+    for (TListRow& r : rows)
+      for (const auto& [id, element] : unserved)
+        if (r.id == id) r.name += " — нет артикула для " + element;
+  }
+  return rows;
 }
 
 std::vector<TRefusedRow> TSetFurnController::Refused(TFurnList list) {

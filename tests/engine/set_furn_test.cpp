@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <filesystem>
 
@@ -355,6 +356,14 @@ TEST_F(SetFurnTest, WhyNotTellsWhatTheListLeavesOutInWords) {
             "нет подходящих: Поворотный, петли слева — сторона 1: длина 350 мм, у комплекта от 430 мм");
   TSetFurnController usual(&Position(0, false, 700, 1400), setup_);
   EXPECT_EQ(usual.EmptyListText(TFurnList::Complect), "");
+
+  // The dorn masses no article of the chosen complects serves are marked in their list.
+  usual.SetSlot(TSlot::Complect, "DK-L");
+  std::map<std::string, std::string> dorn;
+  for (const TListRow& r : usual.Rows(TFurnList::Dorn)) dorn[r.id] = r.name;
+  ASSERT_TRUE(dorn.count("201") && dorn.count("203"));
+  EXPECT_EQ(dorn["201"].find("нет артикула"), std::string::npos) << dorn["201"];
+  EXPECT_NE(dorn["203"].find(" — нет артикула для E-GEAR"), std::string::npos) << dorn["203"];
 }
 
 TEST_F(SetFurnTest, OtherSizesAreCalculatedOnOkAndKeepTheirNumberOfSashes) {
