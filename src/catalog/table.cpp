@@ -334,7 +334,6 @@ bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TF
     }
   }
   std::vector<TFieldValue> params;
-  std::string where;
   std::string cond;
   for (size_t i = 0; i < fields.size(); ++i) {
     const TFieldDef* f = def_.FindStored(fields[i]);
@@ -362,7 +361,6 @@ bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TF
       params.push_back(v);
     }
   }
-  (void)where;
   if (plain && !key.empty()) {
     locates_[key] = &db_->Cached(SelectRowids() + " WHERE " + cond + OrderBy() + " LIMIT 1");
   }

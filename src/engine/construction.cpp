@@ -131,7 +131,6 @@ void TkvfFlugel::BuildOutline(const TOutlineParams& t, int32_t x0) {
       arcSide = 1;
       break;
   }
-  const size_t first = FSides.size();
   for (size_t i = 0; i < points.size(); ++i) {
     FPoints.push_back({points[i].X, points[i].Y});
     TkvfLine side;
@@ -142,7 +141,6 @@ void TkvfFlugel::BuildOutline(const TOutlineParams& t, int32_t x0) {
     }
     FSides.push_back(side);
   }
-  (void)first;
   LinkSides();
   UpdateArcCentres();
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "catalog/pick_logic.h"
 #include "catalog/table.h"
 #include "catalog/ui/grid_view.h"
@@ -25,12 +26,6 @@
 #include "reports/ui/qt_render.h"
 
 namespace kvf {
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
-
 TCatalogBrowserForm::TCatalogBrowserForm(TTable& catalog, const QRect& area, QWidget* parent)
     : QDialog(parent), catalog_(catalog), keep_(std::make_unique<TTableStateKeeper>(catalog)) {
   setWindowTitle(Q("Справочник комплектующих"));

@@ -6,15 +6,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/dialog_buttons.h"
 #include "core/ui/help_window.h"
 
 namespace kvf {
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 TImpactWindow::TImpactWindow(const std::string& catalogDir, const std::vector<TOrderImpact>& orders,
                              const TImpactSummary& summary, QWidget* parent)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "app/ui/version.h"
 #include "core/ui/dialog_buttons.h"
 #include "engine/order_format.h"
@@ -13,7 +14,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 QLabel* Heading(const char* text, QWidget* parent, double scale) {
   auto* label = new QLabel(Q(text), parent);

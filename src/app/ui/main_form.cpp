@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "app/ui/catalog_browser.h"
 #include "app/ui/impact_window.h"
@@ -41,8 +42,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const char* s) { return QString::fromUtf8(s); }
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // "Заказ 370 (*.kfo370)|*.kfo370|..." -> the Qt filters "Заказ 370 (*.kfo370)", ...
 QStringList QtFilters(const std::string& filter) {

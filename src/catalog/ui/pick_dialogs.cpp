@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "catalog/dm.h"
 #include "catalog/table.h"
 #include "catalog/ui/table_model.h"
@@ -27,8 +28,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kGroupRole = Qt::UserRole;
 constexpr int kNoGroup = -1;

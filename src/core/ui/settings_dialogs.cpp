@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "core/setup.h"
 #include "core/ui/dialog_buttons.h"
 
@@ -51,8 +52,6 @@ constexpr TOption kRegistryOptions[] = {
     {&TkvfSetup::MoveToRecycled, "MoveToRecycledCheck", "Перемещать удаленные из реестра заказы в мусорку"},
 };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 }  // namespace
 

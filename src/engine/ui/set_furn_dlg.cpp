@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
@@ -33,8 +34,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 constexpr TFurnList kComplectLists[] = {TFurnList::Complect, TFurnList::Handle,   TFurnList::Hinge, TFurnList::Lock,
                                         TFurnList::Cylinder, TFurnList::Drive, TFurnList::Latch};

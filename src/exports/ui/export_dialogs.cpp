@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <thread>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "core/config_store.h"
 #include "core/configuration.h"
@@ -68,8 +69,6 @@ std::string UploadWithProgress(const TFtpTarget& target, const std::string& loca
 }
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 QDate ToQDate(TDateTime d) {
   const TCalendarDate c = DecodeDate(d);

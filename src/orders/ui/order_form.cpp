@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "core/configuration.h"
 #include "core/prompts.h"
@@ -32,8 +33,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 enum TColumn { kIncluded, kPosNo, kWidth, kHeight, kNumber, kName, kPrice, kCost, kColumns };
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
@@ -26,13 +27,6 @@
 #include "core/ui/qt_posted_actions.h"
 
 namespace kvf {
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
-
-}  // namespace
-
 TOrderListForm::TOrderListForm(TDocumentFrame& frame, const TkvfConfig& config, TkvfSetup& setup, QWidget* parent)
     : QWidget(parent), frame_(frame), config_(config), setup_(setup),
       logic_(std::make_unique<TRegistryWindow>(config, setup)) {
@@ -69,7 +63,7 @@ TOrderListForm::TOrderListForm(TDocumentFrame& frame, const TkvfConfig& config, 
   };
   connect(grid_, &QAbstractItemView::doubleClicked, this, [this] { OpenRegistered(); });
   InstallContextMenu(grid_, this,
-                     {"OpenRegOrderItem", "RegistrateOrderItem", "DeleteRegOrderItem", "", "RefreshLinkItem",
+                     {"OpenRegOrderItem", "RegistrateOrderItem", "DeleteRegOrderItem", "MoveToArchiveItem", "", "RefreshLinkItem",
                       "FindOrderItem", "FindNextOrderItem"},
                      [this] { UpdateStates(); });
   pages_->addTab(grid_, Q("Реестр заказов"));
@@ -145,7 +139,7 @@ void TOrderListForm::BuildMenus(QMenuBar* bar) {
   add(registry, "RegistrateOrderItem", "Зарегистрировать заказ", {}, [this] { RegisterOrder(); });
   add(registry, "OpenRegOrderItem", "Открыть заказ", {}, [this] { OpenRegistered(); });
   add(registry, "DeleteRegOrderItem", "&Удалить заказ", {}, [this] { Delete(true); });
-  add(registry, "MoveToArchiveItem", "Перенести в архив", {}, [] {});  // archiving is the tool bar's
+  add(registry, "MoveToArchiveItem", "Перенести в архив", {}, [this] { Archive(); });  // as the tool bar's "В архив"
   add(registry, "RefreshLinkItem", "Обновить данные", {}, [this] {
     logic_->RefreshCurrentRow(true);
     UpdateStates();

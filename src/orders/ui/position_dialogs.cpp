@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <fmt/format.h>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
@@ -41,8 +42,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-QString Q(const char* s) { return QString::fromUtf8(s); }
 
 QSpinBox* SizeEdit(QWidget* parent, const char* name) {
   auto* e = new QSpinBox(parent);

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
+#include "core/ui/qt_text.h"
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/configuration.h"
@@ -45,8 +46,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string S(const QString& s) { return s.toStdString(); }
 
 constexpr double kCaptionMm = 4.5;  // the strip naming a band above its body
 constexpr int kGutter = 16;         // pixels around the page

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "core/error.h"
 #include "core/prompts.h"
@@ -52,12 +53,6 @@ class TPreviewPage : public QWidget {
   const TPreparedPage* page_ = nullptr;
   double dotsPerMm_ = 1;
 };
-
-namespace {
-
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-}  // namespace
 
 TReportPreviewDlg::TReportPreviewDlg(const TPreparedReport& report, const std::string& title,
                                      const std::string& printerName, QWidget* parent)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 
+#include "core/ui/qt_text.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/file_io.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr double kReferenceDpi = 1200;  // text is measured at this resolution, in points scaled to it
 constexpr double kMmPerInch = 25.4;
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QColor Color(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 constexpr int kReferencePixels = 1000;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "core/ui/qt_text.h"
 #include "core/ui/help_window.h"
 #include "core/configuration.h"
 #include "core/error.h"
@@ -31,7 +32,6 @@
 namespace kvf {
 namespace {
 
-QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 enum TColumn { ColPrint, ColCopies, ColName };
 

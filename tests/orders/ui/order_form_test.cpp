@@ -293,6 +293,12 @@ TEST_F(OrderFormTest, RegistryWindowListsTheRegisteredOrders) {
   EXPECT_EQ(frame_.status[0], "Заказов: 4");
   EXPECT_EQ(registry.Logic().Table().AsString("No"), "A-1") << "the user stays on his row";
   EXPECT_EQ(registry.Grid().currentIndex().row(), 1) << "and sees it marked";
+
+  // "Перенести в архив" of the menu does what the tool bar's "В архив" does: asks, then archives.
+  ui_.answers = {0};
+  registry.findChild<QAction*>("MoveToArchiveItem")->trigger();
+  EXPECT_EQ(ui_.boxes.back().text, "Поместить заказ в архив и удалить его из реестра?");
+  EXPECT_EQ(registry.Grid().Model().rowCount(), 4) << "Отмена archives nothing";
 }
 
 TEST_F(OrderFormTest, SelectionWindowGathersOrdersAndItsDialogNeedsANumber) {
