@@ -14,6 +14,7 @@
 #include "catalog/pick_logic.h"
 #include "catalog/table.h"
 #include "catalog/ui/grid_view.h"
+#include "catalog/ui/pick_dialogs.h"
 #include "catalog/ui/table_model.h"
 #include "core/cp1251.h"
 #include "core/datetime.h"
@@ -136,15 +137,7 @@ bool TCatalogBrowserForm::SortBy(const std::string& field) {
   }
   const int index = searchField_->findData(Q(field));
   if (index >= 0) searchField_->setCurrentIndex(index);
-  QHeaderView* header = grid_->horizontalHeader();
-  header->setSortIndicatorShown(false);
-  const std::vector<std::string> ordering = OrderingFields(catalog_);
-  for (int c = 0; c < grid_->Model().columnCount(); ++c)
-    for (const std::string& f : ordering)
-      if (SameTextI(f, grid_->Model().FieldAt(c))) {
-        header->setSortIndicatorShown(true);
-        header->setSortIndicator(c, Qt::AscendingOrder);
-      }
+  ShowOrderingMarks(*grid_, catalog_);
   return true;
 }
 

@@ -232,13 +232,15 @@ void TSelectArticleDlg::SortBy(const std::string& field) {
   ShowSortMarks();
 }
 
-void TSelectArticleDlg::ShowSortMarks() {
-  const std::vector<std::string> ordering = OrderingFields(table_);
-  QHeaderView* header = grid_->horizontalHeader();
+void TSelectArticleDlg::ShowSortMarks() { ShowOrderingMarks(*grid_, table_); }
+
+void ShowOrderingMarks(TGridView& grid, const TTable& table) {
+  const std::vector<std::string> ordering = OrderingFields(table);
+  QHeaderView* header = grid.horizontalHeader();
   header->setSortIndicatorShown(false);
-  for (int c = 0; c < grid_->Model().columnCount(); ++c)
+  for (int c = 0; c < grid.Model().columnCount(); ++c)
     for (const std::string& f : ordering)
-      if (SameTextI(f, grid_->Model().FieldAt(c))) {
+      if (SameTextI(f, grid.Model().FieldAt(c))) {
         header->setSortIndicatorShown(true);
         header->setSortIndicator(c, Qt::AscendingOrder);
       }

@@ -34,6 +34,9 @@ struct TTargetField {
   std::string field;
 };
 
+// The title of each column the table is now ordered by carries the sort mark.
+void ShowOrderingMarks(TGridView& grid, const TTable& table);
+
 // The common part: the table's state kept, the grid, OK and "Отмена".
 class TPickDialog : public QDialog {
  public:
