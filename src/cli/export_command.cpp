@@ -152,9 +152,7 @@ int RunExport(const std::vector<std::string>& argv) {
   p.fileName = args.Value("out").value_or(ExportFileName(format, Config().ExportDir, p.firmId, p.orderNo));
   Console().ConfirmAnswer = args.Flag("force");  // the existing-file question
   SaveExportParams(format, store, p);
-  const bool written = format == TExportFormat::XML ? WriteXmlExport(p, lines) : WriteTextExport(format, p, lines);
-  if (!written) return 1;
-  RecordExportFile(format, args.Positional()[1], p);
+  if (!WriteExportFile(format, p, lines, args.Positional()[1])) return 1;
   std::printf("%s\n", p.fileName.c_str());
   const bool upload = format == TExportFormat::XML && !args.Flag("no-upload") && (args.Flag("upload") || setup.ftpUpload);
   if (!upload) return 0;

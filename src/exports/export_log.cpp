@@ -1,5 +1,8 @@
 #include "exports/export_log.h"
 
+#include "exports/text_export.h"
+#include "exports/xml_export.h"
+
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -32,6 +35,14 @@ const char* ExportFormatKey(TExportFormat format) {
     case TExportFormat::XML: return "xml";
   }
   return "";
+}
+
+bool WriteExportFile(TExportFormat format, const TExportParams& params, const TkvfMatList& lines,
+                     const std::string& documentFile) {
+  const bool written =
+      format == TExportFormat::XML ? WriteXmlExport(params, lines) : WriteTextExport(format, params, lines);
+  if (written) RecordExportFile(format, documentFile, params);
+  return written;
 }
 
 void RecordExportFile(TExportFormat format, const std::string& document, const TExportParams& p) {

@@ -10,6 +10,8 @@
 #include "core/config_store.h"
 #include "core/cp1251.h"
 #include "core/setup.h"
+#include "catalog/dm.h"
+#include "exports/export_log.h"
 #include "exports/export_params.h"
 #include "exports/text_export.h"
 #include "exports/xml_export.h"
@@ -130,6 +132,29 @@ TEST_F(ExportTest, AnExportFolderThatCannotBeMadeIsReportedAndNothingIsWritten) 
     EXPECT_NE(ui_.boxes[0].text.find("Не удается создать папку"), std::string::npos) << ui_.boxes[0].text;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "no temporary file left";
+}
+
+// The window and kvf write a request through one function: the file, then the
+// log's line under the document's file.
+TEST_F(ExportTest, AWrittenRequestIsLoggedUnderTheDocumentsFile) {
+  test::TTempDir dir;
+  DM().ConnectDatabase("KMDB_Registry", dir / "Registry");
+  std::ofstream(dir / "Export") << "a file where the folder should be";
+  params_.fileName = (dir / "Z00420007.txt").string();
+  ASSERT_TRUE(WriteExportFile(TExportFormat::TBM, params_, lines_, "/orders/З-12.kfo370"));
+  params_.fileName = (dir / "Z00420007.xml").string();
+  ASSERT_TRUE(WriteExportFile(TExportFormat::XML, params_, lines_, "/orders/З-12.kfo370"));
+  params_.fileName = (dir / "Export" / "Z00420008.txt").string();
+  EXPECT_FALSE(WriteExportFile(TExportFormat::Vorne, params_, lines_, "/orders/З-12.kfo370")) << "not written: not logged";
+  const std::vector<TExportLogEntry> log = ReadExportLog();  // newest first
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].format, "xml");
+  EXPECT_EQ(log[1].format, "tbm");
+  for (const TExportLogEntry& e : log) {
+    EXPECT_EQ(e.document, "/orders/З-12.kfo370") << "the document's file, not its number";
+    EXPECT_EQ(e.number, 7);
+    EXPECT_GT(e.size, 0);
+  }
 }
 
 TEST_F(ExportTest, XmlDocumentWithAttributesInOrder) {

@@ -204,7 +204,8 @@ void TFTPSetupDlg::accept() {
   QDialog::accept();
 }
 
-bool RunExport(TExportFormat format, const std::string& documentNo, bool hasIncluded, bool complete, bool isSelection,
+bool RunExport(TExportFormat format, const std::string& documentNo, const std::string& documentFile, bool hasIncluded,
+               bool complete, bool isSelection,
                const std::function<bool(TkvfMatList&)>& collect, QWidget* parent) {
   const char* formatText = format == TExportFormat::TBM     ? "\"ТБМ Навигатор\""
                            : format == TExportFormat::Vorne ? "\"Ворне Бела\""
@@ -228,12 +229,8 @@ bool RunExport(TExportFormat format, const std::string& documentNo, bool hasIncl
   SaveExportParams(format, *store, params);
   TkvfMatList lines;
   if (!collect(lines)) return true;
-  if (format != TExportFormat::XML) {
-    if (WriteTextExport(format, params, lines)) RecordExportFile(format, documentNo, params);
-    return true;
-  }
-  const bool written = WriteXmlExport(params, lines);
-  if (written) RecordExportFile(format, documentNo, params);
+  const bool written = WriteExportFile(format, params, lines, documentFile);
+  if (format != TExportFormat::XML) return true;
   if (written && params.upload)
     UploadExport(FtpTargetOf(setup), params.fileName,
                  [parent](const TFtpTarget& target, const std::string& file) { return UploadWithProgress(target, file, parent); });

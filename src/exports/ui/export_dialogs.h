@@ -47,15 +47,16 @@ class TFTPSetupDlg : public QDialog {
   QCheckBox* upload_;
 };
 
-// The whole export of a document as the order and selection windows run it:
-// the question, the incompleteness question, the dialog, the file, the upload
-// and the viewing question. `collect` fills the material lines (false: it
-// showed why it could not); true when the dialog was confirmed.
 // The export file sent to the server beside the window: a progress window
 // with "Отмена" (a cancelled upload removes what it sent); "" on success, else the error.
 std::string UploadWithProgress(const TFtpTarget& target, const std::string& localFile, QWidget* parent);
 
-bool RunExport(TExportFormat format, const std::string& documentNo, bool hasIncluded, bool complete,
-               bool isSelection, const std::function<bool(TkvfMatList&)>& collect, QWidget* parent);
+// The whole export of a document as the order and selection windows run it:
+// the question, the incompleteness question, the dialog, the file (logged
+// under `documentFile`, as kvf logs it), the upload and the viewing question.
+// `collect` fills the material lines (false: it showed why it could not);
+// true when the dialog was confirmed.
+bool RunExport(TExportFormat format, const std::string& documentNo, const std::string& documentFile, bool hasIncluded,
+               bool complete, bool isSelection, const std::function<bool(TkvfMatList&)>& collect, QWidget* parent);
 
 }  // namespace kvf

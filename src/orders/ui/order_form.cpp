@@ -189,7 +189,7 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
     const TExportFormat f = format;
     add(service, name, caption, {}, [this, f] {
       TkvfOrder& o = logic_->Order();
-      RunExport(f, o.FOrderNo, o.HasIncluded(), o.IncludedCount() == o.Count(), false,
+      RunExport(f, o.FOrderNo, logic_->FileName(), o.HasIncluded(), o.IncludedCount() == o.Count(), false,
                 [this, &o](TkvfMatList& lines) {
                   logic_->Activate();  // the order's pricing context
                   try {

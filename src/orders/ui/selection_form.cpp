@@ -212,7 +212,7 @@ void TOrderSelectionForm::BuildMenus(QMenuBar* bar) {
     const TExportFormat f = format;
     add(service, name, caption, {}, [this, f] {
       TkvfOrderSelection& s = logic_->Selection();
-      RunExport(f, s.FSelectionNo, s.HasIncluded(), s.IncludedCount() == s.Count(), true,
+      RunExport(f, s.FSelectionNo, logic_->FileName(), s.HasIncluded(), s.IncludedCount() == s.Count(), true,
                 [this, &s](TkvfMatList& lines) {
                   logic_->Activate();
                   std::vector<std::string> missing;
