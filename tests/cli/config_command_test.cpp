@@ -106,7 +106,7 @@ TEST_F(KvfConfig, UsageErrorsExitTwo) {
     EXPECT_EQ(topic.exitCode, 0);
     EXPECT_NE(topic.out.find("kvf config add ИМЯ --catalog ПАПКА"), std::string::npos) << topic.out;
   }
-  for (const char* topic : {"catalog", "calc", "order", "selection", "sketch"}) {
+  for (const char* topic : {"catalog", "calc", "explain", "order", "selection", "sketch"}) {
     SCOPED_TRACE(topic);
     EXPECT_EQ(Kvf({"help", topic}).exitCode, 0);
   }
