@@ -18,6 +18,7 @@
 #include "engine/calc.h"
 #include "engine/fittings_lists.h"
 #include "engine/order.h"
+#include "engine/pricing_scope.h"
 #include "orders/calc_request.h"
 #include "orders/order_json.h"
 
@@ -61,9 +62,7 @@ int RunExplain(const std::vector<std::string>& argv) {
   TCalcRequestPosition& entry = request.positions[static_cast<size_t>(positionNo - 1)];
   TkvfConstruction& position = *entry.position;
   if (sashNo == 2 && position.FSashLayout == 2) throw TUsageError("--sash 2: у позиции одна створка");
-  TkvfSetup& setup = Setup();
-  setup.CurrentCurrency = order.FCurrencyID;
-  setup.CurrentRates = &order.FCurrencyRates;
+  TPricingScope pricing(order);
   const TkvfFittingsChoice choice = entry.fittings.value_or(TkvfFittingsChoice{});
   const TkvfSashChoice& sashChoice = sashNo == 1 ? choice.sash1 : choice.sash2;
 
@@ -108,7 +107,6 @@ int RunExplain(const std::vector<std::string>& argv) {
       position.RestoreBackup(backup);
     }
   }
-  setup.CurrentRates = nullptr;
   if (args.Flag("json")) {
     std::printf("%s\n", out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     return out.contains("error") ? 1 : 0;

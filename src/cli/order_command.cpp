@@ -16,22 +16,12 @@
 #include "core/setup.h"
 #include "core/spec_stream.h"
 #include "engine/furn_comp.h"
+#include "engine/pricing_scope.h"
 #include "orders/new_position.h"
 #include "orders/order_json.h"
 
 namespace kvf::cli {
 namespace {
-
-// The pricing context of the order, as its window sets it on activation.
-struct TPricingContext {
-  explicit TPricingContext(TkvfOrder& order) {
-    TkvfSetup& s = Setup();
-    s.CurrentCurrency = order.FCurrencyID;
-    s.CurrentNDS = order.FNDSTax;
-    s.CurrentRates = &order.FCurrencyRates;
-  }
-  ~TPricingContext() { Setup().CurrentRates = nullptr; }
-};
 
 // Runs `change` on every chosen position with a backup; a failure restores the
 // position and is reported with its number. Returns the number of failures.
@@ -96,7 +86,7 @@ int Resize(const TArgs& args) {
                                   x && !dialog.XEnabled() ? "X" : y && !dialog.YEnabled() ? "Y" : "R"));
   TOpenedCatalog catalog = OpenCatalog(args);
   Setup().DebugMode = args.Flag("debug");
-  TPricingContext context(order);
+  TPricingScope pricing(order);
   // In the dialog's order: B first (X and Y follow it), then what was typed after it.
   if (b) dialog.SetB(static_cast<int>(*b));
   if (h) dialog.H = static_cast<int>(*h);
@@ -136,7 +126,7 @@ int RunOrder(const std::vector<std::string>& argv) {
     LoadOrder(file, args, order);
     TOpenedCatalog catalog = OpenCatalog(args);
     Setup().DebugMode = args.Flag("debug");
-    TPricingContext context(order);
+    TPricingScope pricing(order);
     const int failures =
         verb == "recalc"
             ? ChangePositions(order, false, [](TkvfConstruction& p) { p.SetFittings(StoredChoice(p)); })

@@ -16,6 +16,7 @@
 #include "core/setup.h"
 #include "core/text_utils.h"
 #include "engine/order.h"
+#include "engine/pricing_scope.h"
 #include "orders/registry_store.h"
 
 namespace kvf {
@@ -32,23 +33,6 @@ std::map<std::string, std::pair<double, TMoney>> Lines(const TkvfConstruction& p
     }
   return lines;
 }
-
-// The pricing context of the order while it is recalculated.
-class TOrderPricing {
- public:
-  explicit TOrderPricing(TkvfOrder& order) : setup_(Setup()), saved_{setup_.CurrentCurrency, setup_.CurrentRates} {
-    setup_.CurrentCurrency = order.FCurrencyID;
-    setup_.CurrentRates = &order.FCurrencyRates;
-  }
-  ~TOrderPricing() {
-    setup_.CurrentCurrency = saved_.first;
-    setup_.CurrentRates = saved_.second;
-  }
-
- private:
-  TkvfSetup& setup_;
-  std::pair<int, const TkvfCurrencyRates*> saved_;
-};
 
 }  // namespace
 
@@ -88,7 +72,7 @@ TOrderImpact OrderImpact(const std::string& orderNo, const std::string& file) {
   }
   if (impact.orderNo.empty()) impact.orderNo = order.FOrderNo;
   impact.currency = order.FCurrencyID;
-  TOrderPricing pricing(order);
+  TPricingScope pricing(order);
   for (const auto& stored : order.Positions) {
     if (!stored->FFlugel1->FComplement && !stored->FFlugel2->FComplement) continue;  // no fittings: nothing to compare
     TPositionImpact p;
