@@ -245,6 +245,37 @@ TDatabase::TTransaction::~TTransaction() {
   }
 }
 
+TDatabase::TReadScope::TReadScope(TDatabase* db) {
+  if (!db || db->InTransaction()) return;
+  TStatementUse begin = db->Prepare("BEGIN");  // prepared once: a calculation opens many scopes
+  begin.Step();
+  db_ = db;
+  db_->readScope_ = ++db_->lastReadScope_;
+  db_->CheckChanged();
+}
+
+void TDatabase::CheckChanged() {
+  TStatementUse version = Prepare("PRAGMA data_version");
+  const int64_t dataVersion = version.Step() ? version.ColumnInt(0) : 0;
+  const int64_t changes = sqlite3_total_changes64(db_);
+  if (dataVersion != seenDataVersion_ || changes != seenChanges_) ++generation_;
+  seenDataVersion_ = dataVersion;
+  seenChanges_ = changes;
+}
+
+TDatabase::TReadScope::~TReadScope() {
+  if (!db_) return;
+  db_->readScope_ = 0;
+  if (!db_->InTransaction()) return;
+  try {
+    TStatementUse commit = db_->Prepare("COMMIT");
+    commit.Step();
+  } catch (...) {
+    // a read transaction has nothing to keep: leave it without a word
+    sqlite3_exec(db_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+}
+
 void TDatabase::TTransaction::Commit() {
   db_.Exec("COMMIT");
   done_ = true;

@@ -82,6 +82,13 @@ class TDatabase {
   int64_t LastInsertRowid() const;
   int Changes() const;  // rows changed by the last statement
   bool InTransaction() const;
+  // The number of the read scope in force (see TReadScope), 0 outside one.
+  uint64_t ReadScopeSerial() const { return readScope_; }
+  // Grows whenever the file is seen changed: at the start of a read scope
+  // (a commit of another connection, or rows this connection changed) and on
+  // Touch. What was read under another generation must be read again.
+  uint64_t Generation() const { return generation_; }
+  void Touch() { ++generation_; }
 
   // BEGIN ... COMMIT; the destructor of an uncommitted transaction rolls back.
   class TTransaction {
@@ -95,11 +102,31 @@ class TDatabase {
     bool done_ = false;
   };
 
+  // One read transaction around many statements (a calculation asks the
+  // catalog hundreds of questions): the file's read lock is taken once and the
+  // page cache is trusted throughout instead of being checked at every
+  // statement. Nested scopes, and a scope inside a transaction, do nothing.
+  // Writers of other programs wait for its end, so keep it short.
+  class TReadScope {
+   public:
+    explicit TReadScope(TDatabase* db);
+    ~TReadScope();
+    TReadScope(const TReadScope&) = delete;
+    TReadScope& operator=(const TReadScope&) = delete;
+
+   private:
+    TDatabase* db_ = nullptr;  // set while this scope owns the transaction
+  };
+
  private:
   std::filesystem::path file_;
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, std::unique_ptr<TStatement>> cache_;
   std::vector<sqlite3_stmt*> owned_;
+  uint64_t readScope_ = 0, lastReadScope_ = 0;
+  uint64_t generation_ = 1;
+  int64_t seenDataVersion_ = -1, seenChanges_ = -1;
+  void CheckChanged();
 };
 
 // Double-quotes an identifier for SQL.

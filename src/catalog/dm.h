@@ -60,6 +60,14 @@ class TDM {
 void SetDM(TDM* dm);
 TDM& DM();  // raises EKvfError when none is set
 bool HasDM();
+// A read transaction on the catalog of DM() for a calculation (nothing without one).
+class TCatalogReadScope {
+ public:
+  TCatalogReadScope() : scope_(HasDM() ? DM().DB_Catalog() : nullptr) {}
+
+ private:
+  TDatabase::TReadScope scope_;
+};
 
 // Suspends the bound controls of a table and removes its filter when the
 // scope ends, also on failure.

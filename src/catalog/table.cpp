@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fmt/format.h>
 
 #include "catalog/database.h"
@@ -33,7 +34,44 @@ TTable::TTable(std::string objectName, const TTableDef& def) : name_(std::move(o
 void TTable::SetDatabase(TDatabase* db) {
   if (Active()) Close();
   locates_.clear();
+  ForgetReadCache();
   db_ = db;
+}
+
+bool TTable::UseReadCache() {
+  if (!readCache_ || !db_) return false;
+  if (db_->Generation() != cacheGeneration_) {  // the file changed since
+    ForgetReadCache();
+    cacheGeneration_ = db_->Generation();
+  }
+  if (!def_.editable) return true;
+  // A table the user maintains keeps what it read only within one read
+  // transaction: another program may change it between two.
+  const uint64_t scope = db_->ReadScopeSerial();
+  if (scope == 0) return false;
+  if (scope != cacheScope_) {
+    ForgetReadCache();
+    cacheScope_ = scope;
+  }
+  return true;
+}
+
+void TTable::ForgetReadCache() {
+  cachedViews_.clear();
+  cachedLocates_.clear();
+  cachedLookups_.clear();
+  cachedRows_.clear();
+  current_ = &row_;
+  loadedRowid_ = -1;
+}
+
+std::string TTable::ViewKey() const {
+  std::string key = indexName_;
+  if (filtered_ && !filter_.empty()) {
+    key += '\x1f';
+    key += filter_;
+  }
+  return key;
 }
 
 void TTable::Open() {
@@ -68,6 +106,8 @@ void TTable::Open() {
     selectDeclared_ += QuoteIdent(f.name);
     declaredIndex_.push_back(def_.StoredIndex(f.name));
   }
+  ForgetReadCache();
+  readCache_ = SameTextI(def_.alias, "KMDB_Catalog");
   state_ = TDataSetState::Browse;
   ChangeView();
 }
@@ -81,9 +121,10 @@ void TTable::Close() {
   curRowid_ = -1;
   pos_ = -1;
   eof_ = bof_ = true;
-  loadedRowid_ = -1;
   row_.clear();
   buffer_.clear();
+  ForgetReadCache();
+  cacheScope_ = 0;
 }
 
 void TTable::RequireActive() const {
@@ -137,6 +178,18 @@ std::string TTable::ViewWhere(std::vector<TFieldValue>& params) const {
 
 void TTable::EnsureView() {
   if (viewValid_) return;
+  std::string key;
+  const bool cache = UseReadCache();
+  if (cache) {
+    key = ViewKey();
+    const auto it = cachedViews_.find(key);
+    if (it != cachedViews_.end()) {
+      rowids_ = it->second;
+      posOf_.clear();
+      viewValid_ = true;
+      return;
+    }
+  }
   std::vector<TFieldValue> params;
   const std::string sql = SelectRowids() + ViewWhere(params) + OrderBy();
   auto s = db_->Prepare(sql);
@@ -145,6 +198,10 @@ void TTable::EnsureView() {
   posOf_.clear();
   while (s.Step()) rowids_.push_back(s.ColumnInt(0));
   viewValid_ = true;
+  if (cache) {
+    if (cachedViews_.size() >= 4096) cachedViews_.clear();
+    cachedViews_.emplace(std::move(key), rowids_);
+  }
 }
 
 void TTable::Settle() {
@@ -154,7 +211,7 @@ void TTable::Settle() {
 }
 
 void TTable::StandOnFirst() {
-  if (viewValid_) {
+  if (viewValid_ || (UseReadCache() && ((filtered_ && !filter_.empty()) || cachedViews_.count(ViewKey())))) {
     MoveTo(0);
   } else {
     const int64_t rowid = FirstRowid({}, {});
@@ -193,26 +250,33 @@ void TTable::KnowPosition() {
   if (curRowid_ < 0) return;
   EnsureView();
   if (pos_ >= 0) return;
-  if (posOf_.empty()) {
-    posOf_.reserve(rowids_.size());
-    for (size_t i = 0; i < rowids_.size(); ++i) posOf_.emplace(rowids_[i], static_cast<int>(i));
-  }
-  const auto it = posOf_.find(curRowid_);
-  if (it != posOf_.end()) {
-    pos_ = it->second;
+  const int found = PositionInView(curRowid_);
+  if (found >= 0) {
+    pos_ = found;
   } else {  // the row left the view
     MoveTo(0);
   }
 }
 
+int TTable::PositionInView(int64_t rowid) {
+  if (rowids_.size() <= 16) {  // the views of a calculation: a few rows
+    const auto it = std::find(rowids_.begin(), rowids_.end(), rowid);
+    return it == rowids_.end() ? -1 : static_cast<int>(it - rowids_.begin());
+  }
+  if (posOf_.empty()) {
+    posOf_.reserve(rowids_.size());
+    for (size_t i = 0; i < rowids_.size(); ++i) posOf_.emplace(rowids_[i], static_cast<int>(i));
+  }
+  const auto it = posOf_.find(rowid);
+  return it == posOf_.end() ? -1 : it->second;
+}
+
 bool TTable::Position(int64_t rowid) {
   if (rowid < 0) return false;
   if (viewValid_) {
-    if (posOf_.empty())
-      for (size_t i = 0; i < rowids_.size(); ++i) posOf_.emplace(rowids_[i], static_cast<int>(i));
-    const auto it = posOf_.find(rowid);
-    if (it == posOf_.end()) return false;
-    StandOn(rowid, it->second);
+    const int found = PositionInView(rowid);
+    if (found < 0) return false;
+    StandOn(rowid, found);
     return true;
   }
   StandOn(rowid, -1);
@@ -280,6 +344,7 @@ int TTable::RecNo() {
 
 bool TTable::IsEmpty() {
   RequireActive();
+  if (filtered_ && !filter_.empty() && UseReadCache()) EnsureView();  // kept for the count and the walk
   if (!viewValid_) return FirstRowid({}, {}) < 0;  // one row read, not the whole view
   Settle();
   return rowids_.empty();
@@ -300,10 +365,33 @@ bool TTable::FindKey(const std::vector<TFieldValue>& key) {
 
 bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TFieldValue>& values,
                     bool caseInsensitive, bool partial) {
+  return Locate(fields, values, caseInsensitive, partial, false);
+}
+
+bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TFieldValue>& values,
+                    bool caseInsensitive, bool partial, bool uncached) {
   RequireActive();
   if (state_ != TDataSetState::Browse) Cancel();
   if (fields.size() != values.size() || fields.empty())
     throw EKvfError(fmt::format("{}: неверный поиск по полям", name_));
+  if (!uncached && UseReadCache()) {  // the search below, once per view and values
+    std::string found = ViewKey();
+    found += caseInsensitive ? "\x1d" "i" : "\x1d";
+    if (partial) found += 'p';
+    for (size_t i = 0; i < fields.size(); ++i) {
+      found += '\x1e';
+      found += fields[i];
+      found += '\x1f';
+      found += std::holds_alternative<std::string>(values[i]) ? 's' : 'n';
+      found += ValueAsString(values[i]);
+    }
+    const auto cached = cachedLocates_.find(found);
+    if (cached != cachedLocates_.end()) return cached->second >= 0 && Position(cached->second);
+    if (cachedLocates_.size() >= 16384) cachedLocates_.clear();
+    const bool hit = Locate(fields, values, caseInsensitive, partial, true);
+    cachedLocates_.emplace(std::move(found), hit ? curRowid_ : -1);
+    return hit;
+  }
   // The common case, an exact search on the whole table, keeps its statement.
   const bool plain = (!filtered_ || filter_.empty()) && !caseInsensitive && !partial;
   std::string key;
@@ -372,6 +460,7 @@ bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TF
 void TTable::Refresh() {
   RequireActive();
   const TBookmark keep = GetBookmark();
+  ForgetReadCache();
   InvalidateView();
   if (keep < 0 || !GotoBookmark(keep)) ChangeView();
   Notify(TTableEvent::DataChanged);
@@ -379,7 +468,8 @@ void TTable::Refresh() {
 
 void TTable::SetFilter(std::string filter) {
   if (filter == filter_) return;
-  if (Active() && filtered_ && !filter.empty()) TranslateFilter(filter, def_);  // fail before changing anything
+  if (Active() && filtered_ && !filter.empty() && !translations_.count(filter))
+    TranslateFilter(filter, def_);  // fail before changing anything
   filter_ = std::move(filter);
   if (filtered_ && Active()) {
     ChangeView();
@@ -389,7 +479,7 @@ void TTable::SetFilter(std::string filter) {
 
 void TTable::SetFiltered(bool filtered) {
   if (filtered == filtered_) return;
-  if (Active() && filtered && !filter_.empty()) TranslateFilter(filter_, def_);
+  if (Active() && filtered && !filter_.empty() && !translations_.count(filter_)) TranslateFilter(filter_, def_);
   filtered_ = filtered;
   if (Active()) {
     ChangeView();
@@ -452,7 +542,17 @@ bool TTable::HasField(std::string_view name) const {
 
 void TTable::LoadRow() {
   const TBookmark rowid = GetBookmark();
+  const bool cache = UseReadCache();  // may forget the loaded row
   if (rowid == loadedRowid_) return;
+  if (cache && rowid >= 0) {
+    const auto it = cachedRows_.find(rowid);
+    if (it != cachedRows_.end()) {
+      current_ = &it->second;
+      loadedRowid_ = rowid;
+      return;
+    }
+  }
+  current_ = &row_;
   row_.assign(def_.stored.size(), std::monostate{});
   loadedRowid_ = rowid;
   if (rowid < 0) return;
@@ -460,7 +560,11 @@ void TTable::LoadRow() {
   s.Bind(1, rowid);
   if (s.Step())
     for (size_t i = 0; i < declaredIndex_.size(); ++i)
-      row_[static_cast<size_t>(declaredIndex_[i])] = s.Column(static_cast<int>(i));
+      row_[static_cast<size_t>(declaredIndex_[i])] = Truncated(def_.declared[i], s.Column(static_cast<int>(i)));
+  if (cache) {
+    if (cachedRows_.size() >= 65536) cachedRows_.clear();
+    current_ = &cachedRows_.emplace(rowid, row_).first->second;
+  }
 }
 
 std::vector<TFieldValue> TTable::LoadFullRow(int64_t rowid) {
@@ -472,14 +576,30 @@ std::vector<TFieldValue> TTable::LoadFullRow(int64_t rowid) {
   return row;
 }
 
+int TTable::DeclaredField(std::string_view name) {
+  // Callers name fields by literals: the place of the last name read at the
+  // same address is tried first, its text compared to be sure.
+  TNameMemo& memo = nameMemo_[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % nameMemo_.size()];
+  if (memo.text == name.data() && memo.field >= 0) {
+    const std::string& known = def_.declared[static_cast<size_t>(memo.field)].name;
+    if (known.size() == name.size() &&
+        (std::memcmp(known.data(), name.data(), name.size()) == 0 || TNameEqual()(name, known)))
+      return memo.field;
+  }
+  const auto it = def_.declaredIndex.find(name);
+  const int field = it == def_.declaredIndex.end() ? -1 : it->second;
+  memo = {name.data(), field};
+  return field;
+}
+
 TFieldValue TTable::Value(std::string_view name) {
   RequireActive();
-  if (const TFieldDef* declared = def_.FindDeclared(name)) {
-    const int index = def_.StoredIndex(declared->name);
+  if (const int field = DeclaredField(name); field >= 0) {
+    const size_t index = static_cast<size_t>(declaredIndex_[static_cast<size_t>(field)]);
     if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert)
-      return Truncated(*declared, buffer_[static_cast<size_t>(index)]);
+      return Truncated(def_.declared[static_cast<size_t>(field)], buffer_[index]);
     LoadRow();
-    return Truncated(*declared, row_[static_cast<size_t>(index)]);
+    return (*current_)[index];  // cut to the declared length when read
   }
   if (const TLookupDef* lookup = def_.FindLookup(name)) return ReadLookup(*lookup, Value(lookup->keyField));
   if (def_.FindCalculated(name)) return std::monostate{};
@@ -524,12 +644,24 @@ TFieldValue TTable::ValueAt(int pos, std::string_view name) {
 
 TFieldValue TTable::ReadLookup(const TLookupDef& lookup, const TFieldValue& key) {
   if (IsBlank(key)) return std::monostate{};
+  std::string cacheKey;
+  const bool cache = UseReadCache();
+  if (cache) {
+    cacheKey = lookup.name + '\x1f' + ValueAsString(key);
+    const auto it = cachedLookups_.find(cacheKey);
+    if (it != cachedLookups_.end()) return it->second;
+  }
   auto s = db_->Prepare("SELECT " + QuoteIdent(lookup.lookupResult) + " FROM " + QuoteIdent(lookup.lookupTable) +
                                " WHERE " + QuoteIdent(lookup.lookupKey) + " = ? ORDER BY rowid LIMIT 1");
   s.Bind(1, key);
   TFieldValue v = s.Step() ? s.Column(0) : TFieldValue{};
   TFieldDef asText{lookup.name, TFieldType::Alpha, lookup.size};
-  return Truncated(asText, v);
+  TFieldValue result = Truncated(asText, v);
+  if (cache) {
+    if (cachedLookups_.size() >= 16384) cachedLookups_.clear();
+    cachedLookups_.emplace(std::move(cacheKey), result);
+  }
+  return result;
 }
 
 void TTable::Append() {
@@ -635,6 +767,8 @@ void TTable::Post() {
   }
   state_ = TDataSetState::Browse;
   buffer_.clear();
+  db_->Touch();
+  ForgetReadCache();
   InvalidateView();
   if (!Position(rowid)) First();
   Notify(TTableEvent::StateChanged);
@@ -668,6 +802,8 @@ void TTable::Delete() {
     s.Step();
     tx.Commit();
   }
+  db_->Touch();
+  ForgetReadCache();
   InvalidateView();
   EnsureView();
   MoveTo(std::min(keepPos, static_cast<int>(rowids_.size()) - 1));

@@ -5,6 +5,7 @@
 // Only declared, lookup and calculated fields can be read by name. Writes are
 // allowed on the tables the user maintains and are transactional: a failed
 // post leaves the table as it was.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -149,6 +150,15 @@ class TTable {
   void MoveTo(int pos);
   void StandOn(int64_t rowid, int pos);
   bool Position(int64_t rowid);
+  int PositionInView(int64_t rowid);
+  int DeclaredField(std::string_view name);  // its place in Def().declared, -1 when not declared
+  struct TNameMemo {
+    const char* text = nullptr;
+    int field = -1;
+  };
+  std::array<TNameMemo, 64> nameMemo_{};  // -1 when the row is not in the view
+  bool Locate(const std::vector<std::string>& fields, const std::vector<TFieldValue>& values, bool caseInsensitive,
+              bool partial, bool uncached);
   // The first row of the view without building it (LIMIT 1).
   int64_t FirstRowid(const std::string& extraWhere, const std::vector<TFieldValue>& extraParams);
   void LoadRow();  // the declared fields of the current row
@@ -193,6 +203,25 @@ class TTable {
 
   int64_t loadedRowid_ = -1;
   std::vector<TFieldValue> row_;     // stored values of the current row
+  const std::vector<TFieldValue>* current_ = &row_;  // row_, or the row kept in cachedRows_
+
+  // The tables of the fittings catalog that the program only reads keep what
+  // they have read while the file stays as it was (checked when a calculation
+  // starts; the tables the user maintains keep it for one read transaction):
+  // a calculation asks the same few hundred questions again and again. The views
+  // of filters (each filter evaluated once, first row and count together),
+  // exact locates, rows and lookups are kept; Refresh, Close and another file
+  // forget them.
+  bool readCache_ = false;   // a table of the catalog
+  uint64_t cacheScope_ = 0;  // the read transaction an editable table's cache belongs to
+  uint64_t cacheGeneration_ = 0;  // the database's generation the cache was read in
+  bool UseReadCache();
+  std::unordered_map<std::string, std::vector<int64_t>> cachedViews_;
+  std::unordered_map<std::string, int64_t> cachedLocates_;  // -1: not found
+  std::unordered_map<int64_t, std::vector<TFieldValue>> cachedRows_;
+  std::unordered_map<std::string, TFieldValue> cachedLookups_;
+  void ForgetReadCache();
+  std::string ViewKey() const;
   std::vector<TFieldValue> buffer_;  // edit or insert buffer
   int64_t editRowid_ = -1;
 

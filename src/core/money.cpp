@@ -1,5 +1,6 @@
 #include "core/money.h"
 
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -32,8 +33,9 @@ TMoney TMoney::FromDouble(double value) {
   if (!std::isfinite(value) || std::fabs(static_cast<long double>(value)) * kScale >= kLimit)
     OutOfRange(fmt::format("{}", value));
   // The decimal text of the double decides: 0.1 * 10000 must give exactly 1000.
-  const std::string text = fmt::format("{:.6f}", value);
-  if (auto m = Parse(text)) return *m;
+  char text[64];  // |value| < 2^63 / 10^4: at most 15 digits, the point and 6 decimals
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+  if (auto m = Parse(std::string_view(text, static_cast<size_t>(written.ptr - text)))) return *m;
   return FromRaw(RoundHalfEven(static_cast<long double>(value) * kScale));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -106,7 +107,11 @@ std::string FormatFixed(double value, int decimals) {
   long double scaled = std::fabs(static_cast<long double>(value)) * scale;
   scaled = std::floor(scaled + 0.5L);
   const long double rounded = (value < 0 ? -scaled : scaled) / scale;
-  std::string text = fmt::format("{:.{}f}", static_cast<double>(rounded), decimals);
+  char buffer[400];  // the widest double in fixed notation with a few decimals
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(rounded),
+                                     std::chars_format::fixed, decimals);
+  std::string text = written.ec == std::errc() ? std::string(buffer, written.ptr)
+                                               : fmt::format("{:.{}f}", static_cast<double>(rounded), decimals);
   if (text.rfind("-0", 0) == 0 && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   return text;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "core/cp1251.h"
 #include "core/error.h"
@@ -365,6 +366,7 @@ void TkvfConstruction::GetConstructionSize(int& width, int& height) const {
 }
 
 void TkvfConstruction::SetFittings(const TkvfFittingsChoice& c) {
+  TCatalogReadScope catalogRead;
   FFurnSys = c.FFurnSys;
   FProfSys = c.FProfSys;
   FFurnColor = c.FFurnColor;

@@ -110,6 +110,7 @@ void TkvfFurnComp::ApplySides() {
 }
 
 void TkvfFurnComp::Recalculate() {
+  TCatalogReadScope catalogRead;
   ClearItems();
   try {
     CalcComplement(this);

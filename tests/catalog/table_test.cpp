@@ -321,6 +321,59 @@ TEST_F(TableTest, AKeyViolationLeavesTheTableAsItWas) {
   EXPECT_EQ(reg.RecordCount(), 1);
 }
 
+// The catalog's tables keep what they read; a calculation starting after a
+// change of the file (by another program, or rows this program wrote) reads
+// the change, in the tables the program only reads and in those the user keeps.
+TEST_F(TableTest, ACalculationReadsTheCatalogAsTheFileIsWhenItStarts) {
+  TDatabase other(DM().DB_Catalog()->File(), false);
+  struct TSeen {
+    std::string name;
+    int arts = 0;
+    std::string group;
+    bool operator==(const TSeen&) const = default;
+  };
+  auto read = [] {
+    TCatalogReadScope calculation;
+    TSeen seen;
+    TTable& cat = DM().T_Catalog;
+    if (cat.Locate({"ID"}, {std::string("AB-1")})) seen.name = cat.AsString("Name");
+    TTable& art = DM().T_FrnArt;
+    {
+      TFilterScope filter(art, "ID = 'E1'");
+      seen.arts = art.RecordCount();
+    }
+    TTable& grp = DM().T_PriceGrp;
+    if (grp.Locate({"GroupID"}, {int64_t{1}})) seen.group = grp.AsString("Name");
+    return seen;
+  };
+  ASSERT_EQ(read(), (TSeen{"Привод", 2, "Опт"}));
+  ASSERT_EQ(read(), (TSeen{"Привод", 2, "Опт"}));  // read again from what was kept
+  struct Case {
+    TDatabase* by;
+    const char* sql;
+    TSeen seen;
+  };
+  const Case cases[] = {
+      {&other, "UPDATE Catalog SET Name = 'Ручка' WHERE ID = 'AB-1'", {"Ручка", 2, "Опт"}},
+      {&other, "INSERT INTO FrnArt (ID, CatalogID, \"Key\") VALUES ('E1', 'A7', 9)", {"Ручка", 3, "Опт"}},
+      {&other, "UPDATE PriceGrp SET Name = 'Розница'", {"Ручка", 3, "Розница"}},
+      {DM().DB_Catalog(), "UPDATE Catalog SET Name = 'Замок' WHERE ID = 'AB-1'", {"Замок", 3, "Розница"}},
+      {DM().DB_Catalog(), "DELETE FROM FrnArt WHERE CatalogID = 'A7'", {"Замок", 2, "Розница"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    c.by->Exec(c.sql);
+    EXPECT_EQ(read(), c.seen);
+  }
+  // A price group the user edits in this program is seen at once.
+  TTable& grp = DM().T_PriceGrp;
+  ASSERT_TRUE(grp.Locate({"GroupID"}, {int64_t{1}}));
+  grp.Edit();
+  grp.SetValue("Name", std::string("Дилер"));
+  grp.Post();
+  EXPECT_EQ(read(), (TSeen{"Замок", 2, "Дилер"}));
+}
+
 TEST(DataModule, AMissingTableIsReportedOnceAndTheOthersOpen) {
   test::TScriptedUi ui;
   test::TCatalogFixture fx;
