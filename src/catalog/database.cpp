@@ -1,5 +1,7 @@
 #include "catalog/database.h"
 
+#include <atomic>
+
 #include <fmt/format.h>
 #include <optional>
 #include <sqlite3.h>
@@ -166,7 +168,15 @@ int64_t TStatement::ColumnInt(int index) const { return sqlite3_column_int64(stm
 
 std::string TStatement::ColumnName(int index) const { return sqlite3_column_name(stmt_, index); }
 
-TDatabase::TDatabase(std::filesystem::path file, bool create, bool readOnly) : file_(std::move(file)) {
+namespace {
+uint64_t NextGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
+TDatabase::TDatabase(std::filesystem::path file, bool create, bool readOnly)
+    : file_(std::move(file)), generation_(NextGeneration()) {
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (create ? SQLITE_OPEN_CREATE : 0) |
                     SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
@@ -254,11 +264,13 @@ TDatabase::TReadScope::TReadScope(TDatabase* db) {
   db_->CheckChanged();
 }
 
+void TDatabase::Touch() { generation_ = NextGeneration(); }
+
 void TDatabase::CheckChanged() {
   TStatementUse version = Prepare("PRAGMA data_version");
   const int64_t dataVersion = version.Step() ? version.ColumnInt(0) : 0;
   const int64_t changes = sqlite3_total_changes64(db_);
-  if (dataVersion != seenDataVersion_ || changes != seenChanges_) ++generation_;
+  if (dataVersion != seenDataVersion_ || changes != seenChanges_) Touch();
   seenDataVersion_ = dataVersion;
   seenChanges_ = changes;
 }

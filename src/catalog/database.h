@@ -84,11 +84,12 @@ class TDatabase {
   bool InTransaction() const;
   // The number of the read scope in force (see TReadScope), 0 outside one.
   uint64_t ReadScopeSerial() const { return readScope_; }
-  // Grows whenever the file is seen changed: at the start of a read scope
+  // Changes whenever the file is seen changed: at the start of a read scope
   // (a commit of another connection, or rows this connection changed) and on
-  // Touch. What was read under another generation must be read again.
+  // Touch. What was read under another generation must be read again. No two
+  // connections of the program ever share a generation.
   uint64_t Generation() const { return generation_; }
-  void Touch() { ++generation_; }
+  void Touch();
 
   // BEGIN ... COMMIT; the destructor of an uncommitted transaction rolls back.
   class TTransaction {
@@ -124,7 +125,7 @@ class TDatabase {
   std::unordered_map<std::string, std::unique_ptr<TStatement>> cache_;
   std::vector<sqlite3_stmt*> owned_;
   uint64_t readScope_ = 0, lastReadScope_ = 0;
-  uint64_t generation_ = 1;
+  uint64_t generation_;
   int64_t seenDataVersion_ = -1, seenChanges_ = -1;
   void CheckChanged();
 };

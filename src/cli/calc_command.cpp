@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "cli/catalog_access.h"
 #include "cli/command.h"
@@ -53,20 +54,27 @@ class TQuietOrderHost : public TOrderWindowHost {
   bool force_;
 };
 
-// Saves the order as a new order window saves it, in the configuration's
-// orders folder under its number; the saved file, or "" when refused.
-std::string SaveAsNewOrder(std::unique_ptr<TkvfOrder> order, TOpenedCatalog& catalog, bool force) {
+// The order saved as a new order window saves it, in the configuration's
+// orders folder under its number; the window keeps the order.
+struct TSavedOrder {
+  std::unique_ptr<TQuietOrderHost> host;
+  std::unique_ptr<TOrderWindow> window;
+  std::string file;  // "" when refused
+};
+
+TSavedOrder SaveAsNewOrder(std::unique_ptr<TkvfOrder> order, TOpenedCatalog& catalog, bool force) {
   TkvfConfig& config = catalog.config;
   ConnectRegistry(*catalog.dm, config, false);
   const TConfigStore store(TConfigStore::DefaultPath());
   TkvfSetup& setup = Setup();
   setup.AutoReg = store.ReadBool(kRegRoot, "AutoReg").value_or(true);
-  TQuietOrderHost host(force);
-  TOrderWindow window(host, config, setup, ProgramDir());
-  window.TakeNewOrder(std::move(order));
-  std::string name = window.ProposedFileName();
-  if (!window.SaveOrder(name + ".kfo370")) return {};
-  return window.FileName();
+  TSavedOrder saved;
+  saved.host = std::make_unique<TQuietOrderHost>(force);
+  saved.window = std::make_unique<TOrderWindow>(*saved.host, config, setup, ProgramDir());
+  saved.window->TakeNewOrder(std::move(order));
+  std::string name = saved.window->ProposedFileName();
+  if (saved.window->SaveOrder(name + ".kfo370")) saved.file = saved.window->FileName();
+  return saved;
 }
 
 }  // namespace
@@ -92,6 +100,7 @@ int RunCalc(const std::vector<std::string>& argv) {
     TkvfConstruction& position = *p.position;
     TSpecStream backup;
     position.SaveBackup(backup);
+    TCatalogReadScope calculation;  // the check and the calculation read one state of the catalog
     try {
       // Held to what the fittings dialog would offer, unless a catalog maintainer asks otherwise.
       if (p.fittings && !args.Flag("unchecked"))
@@ -105,15 +114,14 @@ int RunCalc(const std::vector<std::string>& argv) {
     }
     order.Positions.push_back(std::move(p.position));
   }
-  TJson out = OrderToJson(order);
   bool failed = false;
   for (size_t i = 0; i < errors.size(); ++i) {
     if (errors[i].empty()) continue;
     failed = true;
-    out["Positions"][i]["error"] = errors[i];
-    if (const auto r = reasons.find(i); r != reasons.end()) out["Positions"][i]["reason"] = r->second;
     std::fprintf(stderr, "Позиция %s: %s\n", order.Positions[i]->FPosNo.c_str(), ConsoleText(errors[i]).c_str());
   }
+  TJson tail = TJson::object();
+  const TJson head = OrderHeadToJson(order);  // as calculated: saving may number the order
   Setup().CurrentRates = nullptr;
   if (const auto dir = args.Value("sketch-dir")) {
     std::filesystem::create_directories(*dir);
@@ -127,15 +135,23 @@ int RunCalc(const std::vector<std::string>& argv) {
     CheckOverwrite(*file, args);
     if (!order.SaveToFile(*file)) failed = true;
   }
+  TSavedOrder saved;
   if (args.Flag("save")) {
     if (failed) throw EKvfError("заказ не сохранен: не все позиции рассчитаны");
-    const std::string saved = SaveAsNewOrder(std::move(orderOwner), catalog, args.Flag("force"));
-    if (saved.empty())
+    saved = SaveAsNewOrder(std::move(orderOwner), catalog, args.Flag("force"));  // `order` lives on in its window
+    if (saved.file.empty())
       failed = true;  // refused with the order window's message
     else
-      out["savedFile"] = saved;
+      tail["savedFile"] = saved.file;
   }
-  std::printf("%s\n", out.dump(2, ' ', false, TJson::error_handler_t::replace).c_str());
+  PrintOrderJson(
+      head, order.Positions,
+      [&](size_t i, TJson& position) {
+        if (errors[i].empty()) return;
+        position["error"] = errors[i];
+        if (const auto r = reasons.find(i); r != reasons.end()) position["reason"] = r->second;
+      },
+      tail);
   return failed ? 1 : 0;
 }
 

@@ -36,6 +36,16 @@ void PrintJson(const nlohmann::ordered_json& j) {
   std::printf("%s\n", j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
 
+void PrintOrderJson(const TJson& head, const std::vector<std::unique_ptr<TkvfConstruction>>& positions,
+                    const std::function<void(size_t, TJson&)>& decorate, const TJson& tail) {
+  WriteOrderJson(
+      head, positions, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); }, decorate,
+      tail);
+  std::fputc('\n', stdout);
+}
+
+void PrintOrderJson(const TkvfOrder& order) { PrintOrderJson(OrderHeadToJson(order), order.Positions, {}, {}); }
+
 nlohmann::ordered_json ReadJsonFile(const std::string& file) {
   return ParseJsonText(ReadWholeFile(file), file);
 }

@@ -6,6 +6,7 @@
 #include "cli/command.h"
 #include "engine/mat_list.h"
 #include "engine/order.h"
+#include "orders/order_json.h"
 #include "orders/selection.h"
 
 namespace kvf::cli {
@@ -18,6 +19,11 @@ void LoadSelection(const std::string& file, const TArgs& args, TkvfOrderSelectio
 void CheckOverwrite(const std::string& file, const TArgs& args);
 // JSON on standard output; a JSON file read and parsed (EKvfError naming the file).
 void PrintJson(const nlohmann::ordered_json& j);
+// An order's JSON on standard output as PrintJson(OrderToJson(order)) prints
+// it, written one position at a time (see WriteOrderJson).
+void PrintOrderJson(const TkvfOrder& order);
+void PrintOrderJson(const TJson& head, const std::vector<std::unique_ptr<TkvfConstruction>>& positions,
+                    const std::function<void(size_t, TJson&)>& decorate, const TJson& tail);
 nlohmann::ordered_json ReadJsonFile(const std::string& file);
 
 // The tax rules and currency of the document the lines come from.

@@ -47,7 +47,7 @@ int ChangePositions(TkvfOrder& order, bool includedOnly, F change) {
 
 int Finish(TkvfOrder& order, const std::string& file, const TArgs& args, int failures) {
   if (args.Flag("write") && !order.SaveToFile(file)) return 1;
-  PrintJson(OrderToJson(order));
+  PrintOrderJson(order);
   return failures > 0 ? 1 : 0;
 }
 
@@ -108,7 +108,7 @@ int RunOrder(const std::vector<std::string>& argv) {
     args.ExpectPositional(1, 1, "kvf order dump FILE [--no-convert]");
     TkvfOrder order;
     LoadOrder(args.Positional()[0], args, order);
-    PrintJson(OrderToJson(order));
+    PrintOrderJson(order);
     return 0;
   }
   if (verb == "from-json") {

@@ -64,7 +64,17 @@ TMoney TMoney::operator-(TMoney o) const {
 
 std::string TMoney::ToString() const {
   const uint64_t mag = raw_ < 0 ? static_cast<uint64_t>(-(raw_ + 1)) + 1 : static_cast<uint64_t>(raw_);
-  return fmt::format("{}{}.{:04}", raw_ < 0 ? "-" : "", mag / kScale, mag % kScale);
+  char text[32];
+  char* end = text;
+  if (raw_ < 0) *end++ = '-';
+  end = std::to_chars(end, text + sizeof text, mag / kScale).ptr;
+  const auto fraction = static_cast<unsigned>(mag % kScale);  // four digits, leading zeros kept
+  *end++ = '.';
+  *end++ = static_cast<char>('0' + fraction / 1000);
+  *end++ = static_cast<char>('0' + fraction / 100 % 10);
+  *end++ = static_cast<char>('0' + fraction / 10 % 10);
+  *end++ = static_cast<char>('0' + fraction % 10);
+  return std::string(text, end);
 }
 
 std::optional<TMoney> TMoney::Parse(std::string_view text) {

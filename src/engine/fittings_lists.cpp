@@ -1,5 +1,7 @@
 #include "engine/fittings_lists.h"
 
+#include <map>
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -285,6 +287,19 @@ const char* PropertySectionCaption(int section) {
 std::vector<TPropertyEntry> PropertyEntries(int propKey) {
   std::vector<TPropertyEntry> entries;
   if (propKey == 0) return entries;
+  // Asked for every sash of every position: the entries of a key are kept
+  // while the catalog file stays as it was.
+  TCatalogReadScope catalogRead;  // sees whether it changed
+  static std::map<int, std::vector<TPropertyEntry>> kept;
+  static uint64_t keptGeneration = 0;
+  const uint64_t generation = DM().DB_Catalog() ? DM().DB_Catalog()->Generation() : 0;
+  if (generation != keptGeneration) {
+    kept.clear();
+    keptGeneration = generation;
+  }
+  if (generation != 0) {
+    if (const auto it = kept.find(propKey); it != kept.end()) return it->second;
+  }
   TQuery query("PropQuery");
   query.SQL = {"select T1.\"ID\", T1.\"GroupName\", T1.\"ValueName\", T.\"Default\", T.\"PropKey\"",
                "from \":KMDB_Catalog:FrnProp.DB\" T, \":KMDB_Catalog:SysProp.DB\" T1",
@@ -309,6 +324,7 @@ std::vector<TPropertyEntry> PropertyEntries(int propKey) {
       defaultShown = true;
     }
   }
+  if (generation != 0) kept[propKey] = entries;
   return entries;
 }
 

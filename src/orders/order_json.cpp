@@ -29,6 +29,19 @@ static TJson RatesToJson(const TkvfCurrencyRates& rates) {
 
 namespace {
 
+// An object built member by member in the order given: room is made for all
+// of them at once and no member is searched for (each is new).
+class TJsonObject {
+ public:
+  explicit TJsonObject(size_t members) { Members().reserve(members); }
+  void Add(const char* key, TJson value) { Members().emplace_back(key, std::move(value)); }
+  TJson Take() { return std::move(j_); }
+
+ private:
+  TJson::object_t& Members() { return *j_.get_ptr<TJson::object_t*>(); }
+  TJson j_ = TJson::object();
+};
+
 TJson Lines(const std::vector<std::string>& lines) {
   TJson a = TJson::array();
   for (const std::string& l : lines) a.push_back(l);
@@ -36,111 +49,111 @@ TJson Lines(const std::vector<std::string>& lines) {
 }
 
 TJson ComplementToJson(const TkvfFurnComp& c) {
-  TJson j;
-  j["FFurnSys"] = c.FFurnSys;
-  j["FProfSys"] = c.FProfSys;
-  j["FColor"] = c.FColor;
-  j["FComplect"] = c.FComplect;
-  j["FHinge"] = c.FHinge;
-  j["FHandle"] = c.FHandle;
-  j["FUserHandleHeight"] = c.FUserHandleHeight;
-  j["FUserDefineHeight"] = c.FUserDefineHeight;
-  j["FLock"] = c.FLock;
-  j["FCylinder"] = c.FCylinder;
-  j["FDrive"] = c.FDrive;
-  j["FLatch"] = c.FLatch;
-  j["FComplectImage"] = c.FComplectImage;
-  j["FHandleImage"] = c.FHandleImage;
-  j["FHingeImage"] = c.FHingeImage;
-  j["FDriveImage"] = c.FDriveImage;
-  j["FSpareImage"] = c.FSpareImage;
-  j["FHandleColor"] = c.FHandleColor;
-  j["FHingeColor"] = c.FHingeColor;
-  j["FDriveColor"] = c.FDriveColor;
-  j["FSpareColor"] = c.FSpareColor;
-  j["FProperties"] = Lines(c.FProperties);
-  j["FAddComplects"] = Lines(c.FAddComplects);
+  TJsonObject j(24);
+  j.Add("FFurnSys", c.FFurnSys);
+  j.Add("FProfSys", c.FProfSys);
+  j.Add("FColor", c.FColor);
+  j.Add("FComplect", c.FComplect);
+  j.Add("FHinge", c.FHinge);
+  j.Add("FHandle", c.FHandle);
+  j.Add("FUserHandleHeight", c.FUserHandleHeight);
+  j.Add("FUserDefineHeight", c.FUserDefineHeight);
+  j.Add("FLock", c.FLock);
+  j.Add("FCylinder", c.FCylinder);
+  j.Add("FDrive", c.FDrive);
+  j.Add("FLatch", c.FLatch);
+  j.Add("FComplectImage", c.FComplectImage);
+  j.Add("FHandleImage", c.FHandleImage);
+  j.Add("FHingeImage", c.FHingeImage);
+  j.Add("FDriveImage", c.FDriveImage);
+  j.Add("FSpareImage", c.FSpareImage);
+  j.Add("FHandleColor", c.FHandleColor);
+  j.Add("FHingeColor", c.FHingeColor);
+  j.Add("FDriveColor", c.FDriveColor);
+  j.Add("FSpareColor", c.FSpareColor);
+  j.Add("FProperties", Lines(c.FProperties));
+  j.Add("FAddComplects", Lines(c.FAddComplects));
   TJson items = TJson::array();
   for (const TkvfFurnItem& it : c.Items) {
-    TJson i;
-    i["FArticle"] = it.FArticle;
-    i["FLength"] = FloatJson(it.FLength);
-    i["FCount"] = it.FCount;
-    i["FHistory"] = it.FHistory;
-    i["FComment"] = it.FComment;
-    i["FSideNo"] = it.FSideNo;
-    i["FSpare1"] = it.FSpare1;
-    i["FSpare2"] = it.FSpare2;
-    i["FSpare3"] = it.FSpare3;
-    i["FParentComplect"] = it.FParentComplect;
-    items.push_back(std::move(i));
+    TJsonObject i(10);
+    i.Add("FArticle", it.FArticle);
+    i.Add("FLength", FloatJson(it.FLength));
+    i.Add("FCount", it.FCount);
+    i.Add("FHistory", it.FHistory);
+    i.Add("FComment", it.FComment);
+    i.Add("FSideNo", it.FSideNo);
+    i.Add("FSpare1", it.FSpare1);
+    i.Add("FSpare2", it.FSpare2);
+    i.Add("FSpare3", it.FSpare3);
+    i.Add("FParentComplect", it.FParentComplect);
+    items.push_back(i.Take());
   }
-  j["Items"] = std::move(items);
-  return j;
+  j.Add("Items", std::move(items));
+  return j.Take();
 }
 
 }  // namespace
 
 TJson SashToJson(const TkvfFlugel& sash) {
-  TJson j;
+  TJsonObject j(5);
   TJson points = TJson::array();
   for (const TkvfPoint& p : sash.FPoints) points.push_back({{"FX", p.FX}, {"FY", p.FY}});
-  j["FPoints"] = std::move(points);
+  j.Add("FPoints", std::move(points));
   TJson sides = TJson::array();
   for (const TkvfLine& s : sash.FSides) {
-    TJson l;
-    l["FRadius"] = FloatJson(s.FRadius);
-    l["FRadius2"] = FloatJson(s.FRadius2);
-    l["FCentre"] = {{"X", FloatJson(s.FCentre.X)}, {"Y", FloatJson(s.FCentre.Y)}};
-    l["FOpenMark"] = s.FOpenMark;
-    l["FApexSide"] = s.FApexSide;
-    l["FHandled"] = s.FHandled;
-    l["FHinged"] = s.FHinged;
-    l["FDriven"] = s.FDriven;
-    l["FHandleHeight"] = s.FHandleHeight;
-    l["FHandleMark"] = {{"X", s.FHandleMark.X}, {"Y", s.FHandleMark.Y}};
-    sides.push_back(std::move(l));
+    TJsonObject l(10);
+    l.Add("FRadius", FloatJson(s.FRadius));
+    l.Add("FRadius2", FloatJson(s.FRadius2));
+    l.Add("FCentre", {{"X", FloatJson(s.FCentre.X)}, {"Y", FloatJson(s.FCentre.Y)}});
+    l.Add("FOpenMark", s.FOpenMark);
+    l.Add("FApexSide", s.FApexSide);
+    l.Add("FHandled", s.FHandled);
+    l.Add("FHinged", s.FHinged);
+    l.Add("FDriven", s.FDriven);
+    l.Add("FHandleHeight", s.FHandleHeight);
+    l.Add("FHandleMark", {{"X", s.FHandleMark.X}, {"Y", s.FHandleMark.Y}});
+    sides.push_back(l.Take());
   }
-  j["FSides"] = std::move(sides);
-  j["FDornType"] = sash.FDornType;
-  j["FComplement"] = sash.FComplement ? ComplementToJson(*sash.FComplement) : TJson(nullptr);
+  j.Add("FSides", std::move(sides));
+  j.Add("FDornType", sash.FDornType);
+  j.Add("FComplement", sash.FComplement ? ComplementToJson(*sash.FComplement) : TJson(nullptr));
   TJson mats = TJson::array();
   for (const TkvfMatListItem& m : sash.FMatList) {
-    TJson i;
-    i["FArticle"] = m.FArticle;
-    i["FNumber"] = FloatJson(m.FNumber);
-    i["FBasePrice"] = MoneyJson(m.FBasePrice);
-    i["FSpareFloat"] = FloatJson(m.FSpareFloat);
-    i["FDiscount"] = MoneyJson(m.FDiscount);
-    i["FPrice"] = MoneyJson(m.FPrice);
-    i["FCost"] = MoneyJson(m.FCost);
-    mats.push_back(std::move(i));
+    TJsonObject i(7);
+    i.Add("FArticle", m.FArticle);
+    i.Add("FNumber", FloatJson(m.FNumber));
+    i.Add("FBasePrice", MoneyJson(m.FBasePrice));
+    i.Add("FSpareFloat", FloatJson(m.FSpareFloat));
+    i.Add("FDiscount", MoneyJson(m.FDiscount));
+    i.Add("FPrice", MoneyJson(m.FPrice));
+    i.Add("FCost", MoneyJson(m.FCost));
+    mats.push_back(i.Take());
   }
-  j["FMatList"] = std::move(mats);
-  return j;
+  j.Add("FMatList", std::move(mats));
+  return j.Take();
 }
 
 TJson PositionToJson(const TkvfConstruction& p) {
-  TJson j;
-  j["FIncluded"] = p.FIncluded;
-  j["FPosNo"] = p.FPosNo;
-  j["FName"] = p.FName;
-  j["FNumber"] = p.FNumber;
-  j["FObjectType"] = p.FObjectType;
-  j["FFurnSys"] = p.FFurnSys;
-  j["FProfSys"] = p.FProfSys;
-  j["FFurnColor"] = p.FFurnColor;
-  j["FFalzType"] = p.FFalzType;
-  j["FStulpType"] = p.FStulpType;
-  j["FFlugelType"] = p.FFlugelType;
-  j["FProfWidth"] = FloatJson(p.FProfWidth);
-  j["FProfThickness"] = FloatJson(p.FProfThickness);
-  j["FPrice"] = MoneyJson(p.FPrice);
-  j["FNote"] = Lines(p.FNote);
-  j["FSashLayout"] = p.FSashLayout;
-  j["FFlugel1"] = SashToJson(*p.FFlugel1);
-  j["FFlugel2"] = SashToJson(*p.FFlugel2);
-  return j;
+  TJsonObject j(18);
+  j.Add("FIncluded", p.FIncluded);
+  j.Add("FPosNo", p.FPosNo);
+  j.Add("FName", p.FName);
+  j.Add("FNumber", p.FNumber);
+  j.Add("FObjectType", p.FObjectType);
+  j.Add("FFurnSys", p.FFurnSys);
+  j.Add("FProfSys", p.FProfSys);
+  j.Add("FFurnColor", p.FFurnColor);
+  j.Add("FFalzType", p.FFalzType);
+  j.Add("FStulpType", p.FStulpType);
+  j.Add("FFlugelType", p.FFlugelType);
+  j.Add("FProfWidth", FloatJson(p.FProfWidth));
+  j.Add("FProfThickness", FloatJson(p.FProfThickness));
+  j.Add("FPrice", MoneyJson(p.FPrice));
+  j.Add("FNote", Lines(p.FNote));
+  j.Add("FSashLayout", p.FSashLayout);
+  j.Add("FFlugel1", SashToJson(*p.FFlugel1));
+  j.Add("FFlugel2", SashToJson(*p.FFlugel2));
+  return j.Take();
 }
 
 TJson ParseJsonText(const std::string& text, const std::string& file) {
@@ -167,7 +180,7 @@ TJson ParseJsonText(const std::string& text, const std::string& file) {
   }
 }
 
-TJson OrderToJson(const TkvfOrder& o) {
+TJson OrderHeadToJson(const TkvfOrder& o) {
   TJson j;
   j["FHeader"] = o.FHeader;
   j["FVersion"] = o.FVersion;
@@ -205,10 +218,51 @@ TJson OrderToJson(const TkvfOrder& o) {
   j["FCurrencyRates"] = RatesToJson(o.FCurrencyRates);
   j["FCurrencyID"] = o.FCurrencyID;
   j["FNote"] = Lines(o.FNote);
+  return j;
+}
+
+namespace {
+
+std::string DumpJson(const TJson& j) { return j.dump(2, ' ', false, TJson::error_handler_t::replace); }
+
+}  // namespace
+
+TJson OrderToJson(const TkvfOrder& o) {
+  TJson j = OrderHeadToJson(o);
   TJson positions = TJson::array();
   for (const auto& p : o.Positions) positions.push_back(PositionToJson(*p));
   j["Positions"] = std::move(positions);
   return j;
+}
+
+void WriteOrderJson(const TJson& head, const std::vector<std::unique_ptr<TkvfConstruction>>& positions,
+                    const std::function<void(std::string_view)>& write,
+                    const std::function<void(size_t, TJson&)>& decorate, const TJson& tail) {
+  TJson whole = head;
+  whole["Positions"] = TJson::array();
+  for (const auto& [key, value] : tail.items()) whole[key] = value;
+  const std::string text = DumpJson(whole);
+  static constexpr std::string_view kEmpty = "\n  \"Positions\": []";
+  const size_t at = text.find(kEmpty);
+  if (positions.empty() || at == std::string::npos) {
+    write(text);
+    return;
+  }
+  const size_t open = at + kEmpty.size() - 1;  // after "["
+  write(std::string_view(text).substr(0, open));
+  std::string piece;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    TJson position = PositionToJson(*positions[i]);
+    if (decorate) decorate(i, position);
+    piece.assign(i == 0 ? "\n    " : ",\n    ");
+    // dumped as a member two levels deep, as the whole document's dump would
+    nlohmann::detail::serializer<TJson> dumper(nlohmann::detail::output_adapter<char>(piece), ' ',
+                                              TJson::error_handler_t::replace);
+    dumper.dump(position, true, false, 2, 4);
+    write(piece);
+  }
+  write("\n  ");
+  write(std::string_view(text).substr(open));
 }
 
 namespace {

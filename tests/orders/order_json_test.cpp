@@ -49,5 +49,37 @@ TEST(OrderJson, RoundTripsFractionsUnderACommaLocale) {
   EXPECT_EQ(back.Positions.at(0)->FFlugel1->FMatList.at(0).FNumber, 3.75f);
 }
 
+// Written a position at a time, the text is the whole document's dump, with
+// a position's added members and the members after "Positions" in place.
+TEST(OrderJson, WrittenPieceByPieceIsTheWholeDocument) {
+  struct Case {
+    int positions;
+    bool decorate, tail;
+  };
+  for (const Case c : {Case{0, false, false}, Case{0, false, true}, Case{1, false, false}, Case{3, true, true}}) {
+    SCOPED_TRACE(c.positions);
+    TkvfOrder order;
+    order.FOrderNo = "Б-7";
+    order.FNote = {"строка \"в кавычках\"", "вторая\r\nс переводом"};
+    for (int i = 0; i < c.positions; ++i) {
+      auto p = order.NewPosition();
+      p->FPosNo = std::to_string(i + 1);
+      p->FName = "Окно\t" + std::to_string(i);
+      p->BuildOutlines({700 + i, 1400, 0}, 201);
+      order.Positions.push_back(std::move(p));
+    }
+    TJson whole = OrderToJson(order);
+    TJson tail = TJson::object();
+    if (c.tail) tail["savedFile"] = whole["savedFile"] = "/заказы/Б-7.kfo370";
+    auto decorate = [&](size_t i, TJson& position) {
+      if (c.decorate && i == 1) position["error"] = "Нет артикула\r\n[X]";
+    };
+    for (size_t i = 0; i < whole["Positions"].size(); ++i) decorate(i, whole["Positions"][i]);
+    std::string pieces;
+    WriteOrderJson(OrderHeadToJson(order), order.Positions, [&](std::string_view s) { pieces += s; }, decorate, tail);
+    EXPECT_EQ(pieces, whole.dump(2, ' ', false, TJson::error_handler_t::replace));
+  }
+}
+
 }  // namespace
 }  // namespace kvf
