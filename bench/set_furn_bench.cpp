@@ -1,10 +1,13 @@
 // The fittings dialog's speed: dropping down the main complect list on the
 // synthetic catalog (2 000 complects, each checked against the sash's sides),
 // one preview refresh with the sketch drawn, and switching to the
-// "Спецификация" tab of a two-sash position on the demo catalog.
+// "Спецификация" tab of a two-sash position on the demo catalog; a
+// position's 800 x 600 sketch as kvf writes it to PNG (drawn, then encoded
+// by our writer; Qt's PNG writer beside it for comparison).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include "catalog/catalog_files.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
+#include "core/png_writer.h"
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "engine/order.h"
@@ -130,6 +134,66 @@ void BM_SpecificationTabTwoSashes(benchmark::State& state) {
   SetUserInterface(nullptr);
 }
 BENCHMARK(BM_SpecificationTabTwoSashes)->Unit(benchmark::kMillisecond);
+
+// kvf's sketch of a calculated one-sash window: drawing, then the PNG.
+QImage DrawnSketch(TRun& run) {
+  auto position = run.Position(0, 700, 1400);
+  TkvfFittingsChoice choice;
+  choice.FFurnSys = "1200";
+  choice.FProfSys = "P70";
+  choice.FFurnColor = "WH";
+  choice.FFalzType = 101;
+  choice.FFlugelType = 401;
+  choice.sash1.FComplect = "DK-L";
+  choice.sash1.FHandle = "HW-STD";
+  choice.sash1.FDornType = 201;
+  position->SetFittings(choice);
+  QImage image(800, 600, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  TQtCanvas canvas(painter);
+  canvas.Font.Height = 13;
+  DrawSketch(*position, canvas, 0, 0, 800, 600, 1, AllSizeGridOptions());
+  return image;
+}
+
+void BM_SketchDraw(benchmark::State& state) {
+  App();
+  TRun run(DemoDir());
+  for (auto _ : state) benchmark::DoNotOptimize(DrawnSketch(run));
+}
+BENCHMARK(BM_SketchDraw)->Unit(benchmark::kMillisecond);
+
+void BM_SketchPng(benchmark::State& state) {
+  App();
+  TRun run(DemoDir());
+  const QImage image = DrawnSketch(run);
+  size_t bytes = 0;
+  for (auto _ : state)
+    bytes = EncodePng(reinterpret_cast<const uint32_t*>(image.constBits()), image.width(), image.height(),
+                      static_cast<size_t>(image.bytesPerLine()) / 4)
+                .size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SketchPng)->Unit(benchmark::kMillisecond);
+
+void BM_SketchQtPng(benchmark::State& state) {
+  App();
+  TRun run(DemoDir());
+  const QImage image = DrawnSketch(run);
+  qint64 bytes = 0;
+  for (auto _ : state) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    bytes = data.size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SketchQtPng)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

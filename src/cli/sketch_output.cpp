@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "cli/command.h"
+#include "core/png_writer.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/text_utils.h"
@@ -76,11 +77,9 @@ void WriteSketchPng(const TkvfConstruction& position, const TSketchRequest& requ
     canvas.Font.Height = kFontHeight;
     DrawSketch(position, canvas, 0, 0, request.width, request.height, 1, request.options);
   }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw EKvfError(fmt::format("Не удается записать рисунок {}", file));
-  WriteFileAtomic(file, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  const auto* pixels = reinterpret_cast<const uint32_t*>(image.constBits());
+  WriteFileAtomic(file, EncodePng(pixels, image.width(), image.height(),
+                                  static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t)));
 }
 
 void WriteSketchSvg(const TkvfConstruction& position, const TSketchRequest& request, const std::string& file) {
