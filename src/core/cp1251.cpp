@@ -119,17 +119,33 @@ std::string Utf8ToCp1251(std::string_view utf8) {
 
 std::string Cp1251ToUtf8(std::string_view cp1251) {
   if (IsAscii(cp1251)) return std::string(cp1251);
-  std::string out;
-  out.reserve(cp1251.size() * 2);
-  for (char ch : cp1251) {
+  // The UTF-8 of each upper byte, worked out once: a document is mostly Cyrillic.
+  struct TSequence {
+    char bytes[3];
+    uint8_t size;
+  };
+  static const std::array<TSequence, 128> kUtf8 = [] {
+    std::array<TSequence, 128> table{};
+    for (size_t i = 0; i < table.size(); ++i) {
+      std::string one;
+      AppendUtf8(one, kHigh[i] == 0 ? U'?' : kHigh[i]);
+      std::copy(one.begin(), one.end(), table[i].bytes);
+      table[i].size = static_cast<uint8_t>(one.size());
+    }
+    return table;
+  }();
+  std::string out(cp1251.size() * 3, '\0');
+  char* to = out.data();
+  for (const char ch : cp1251) {
     const auto b = static_cast<unsigned char>(ch);
     if (b < 0x80) {
-      out += ch;
+      *to++ = ch;
     } else {
-      const char16_t cp = kHigh[b - 0x80];
-      AppendUtf8(out, cp == 0 ? U'?' : cp);
+      const TSequence& seq = kUtf8[b - 0x80];
+      for (uint8_t i = 0; i < seq.size; ++i) *to++ = seq.bytes[i];
     }
   }
+  out.resize(static_cast<size_t>(to - out.data()));
   return out;
 }
 
@@ -137,6 +153,15 @@ std::string AnsiUpperCase(std::string_view utf8) { return MapCase(utf8, UpperOf)
 std::string AnsiLowerCase(std::string_view utf8) { return MapCase(utf8, LowerOf); }
 
 bool SameTextI(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b)) {  // names and codes: no case tables, no copies
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
+      const char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
+      if (x != y) return false;
+    }
+    return true;
+  }
   return AnsiUpperCase(a) == AnsiUpperCase(b);
 }
 

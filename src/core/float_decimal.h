@@ -9,6 +9,8 @@ namespace kvf {
 
 // The shortest decimal that reads back to `f`, as a double.
 inline double FloatDecimal(float f) {
+  // Whole numbers below 2^24 are their own shortest decimal (counts, most quantities).
+  if (std::fabs(f) < 16777216.0f && f == std::trunc(f)) return static_cast<double>(f);
   char buf[32];
   const auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
   double d = 0;

@@ -175,13 +175,13 @@ std::string TSpecStream::ReadStr() {
   // Never trust the length: reserve no more than the stream still holds.
   const size_t want = static_cast<size_t>(n);
   const size_t got = want < Remaining() ? want : Remaining();
-  std::string bytes(data_.data() + pos_, got);
+  std::string_view bytes(data_.data() + pos_, got);
   pos_ += got;
   if (got < want)
     throw EKvfError(fmt::format("Ошибка чтения строки из потока!\r\nЗаказано: [{} символов], Считано: [{} символов]!",
                                 want, got));
   const size_t zero = bytes.find('\0');
-  if (zero != std::string::npos) bytes.resize(zero);
+  if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
   return Cp1251ToUtf8(bytes);
 }
 

@@ -20,12 +20,20 @@ TEST(Cp1251, RoundTripsCyrillicAndMarksUnmappable) {
   EXPECT_EQ(Utf8ToCp1251("a€b中c"), "a\x88" "b?c");
   EXPECT_EQ(Cp1251ToUtf8("\x98"), "?");  // the one byte Windows-1251 leaves unassigned
   EXPECT_EQ(Utf8ToCp1251("\xD0"), "?");   // a cut sequence
+  std::string every;  // each byte but the unassigned one comes back as it was
+  for (int b = 1; b < 256; ++b)
+    if (b != 0x98) every += static_cast<char>(b);
+  EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(every)), every);
 }
 
 TEST(Cp1251, CaseAndByteOrder) {
   EXPECT_EQ(AnsiUpperCase("/developer ёлка Фн"), "/DEVELOPER ЁЛКА ФН");
   EXPECT_EQ(AnsiLowerCase("ABC ЯЁ"), "abc яё");
-  EXPECT_TRUE(SameTextI("Заказы", "ЗАКАЗЫ"));
+  struct Same { const char* a; const char* b; bool same; };
+  for (const Same& c : {Same{"Заказы", "ЗАКАЗЫ", true}, Same{"KMDB_Catalog", "kmdb_catalog", true},
+                        Same{"ID", "Id", true}, Same{"ID", "IDS", false}, Same{"a[", "A{", false},
+                        Same{"Ab", "АB", false} /* Cyrillic А */, Same{"", "", true}})
+    EXPECT_EQ(SameTextI(c.a, c.b), c.same) << c.a << " / " << c.b;
   // Windows-1251 bytes: Latin < Ё (0xA8) < А (0xC0) < я (0xFF)
   EXPECT_LT(CompareCp1251("Z", "Ё"), 0);
   EXPECT_LT(CompareCp1251("Ё", "А"), 0);
