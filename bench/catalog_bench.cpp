@@ -3,6 +3,8 @@
 //   opening all tables, an exact key search, and the filter-then-first pattern
 //   of the article pick on FrnArt.
 #include <benchmark/benchmark.h>
+
+#include <optional>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -45,11 +47,16 @@ void BM_ExactKeySearch(benchmark::State& state) {
 BENCHMARK(BM_ExactKeySearch)->Unit(benchmark::kMicrosecond);
 
 // What the article pick does: locate the element, filter by its conditions,
-// take the first row and its fields, count the rows, remove the filter.
+// take the first row and its fields, count the rows, remove the filter; each
+// pick a new element and size, so nothing is read from what the tables keep.
+// The calculation reads the catalog in one read transaction (the argument 1),
+// a lookup outside a calculation without one (0).
 void BM_FilteredArticlePick(benchmark::State& state) {
   TOpenCatalog open;
   kvf::TTable& art = open.dm.T_FrnArt;
   std::mt19937 rng(2);
+  std::optional<kvf::TCatalogReadScope> calculation;
+  if (state.range(0) == 1) calculation.emplace();
   for (auto _ : state) {
     const std::string element = ElementCode(static_cast<int>(rng() % 6000));
     const int ffb = 30 + static_cast<int>(rng() % 120);
@@ -64,7 +71,7 @@ void BM_FilteredArticlePick(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_FilteredArticlePick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FilteredArticlePick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

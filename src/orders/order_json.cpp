@@ -1,6 +1,8 @@
 #include "orders/order_json.h"
 
 #include <charconv>
+#include <cmath>
+#include <type_traits>
 
 #include "core/float_decimal.h"
 #include <cstdlib>
@@ -29,55 +31,43 @@ static TJson RatesToJson(const TkvfCurrencyRates& rates) {
 
 namespace {
 
-// An object built member by member in the order given: room is made for all
-// of them at once and no member is searched for (each is new).
-class TJsonObject {
- public:
-  explicit TJsonObject(size_t members) { Members().reserve(members); }
-  void Add(const char* key, TJson value) { Members().emplace_back(key, std::move(value)); }
-  TJson Take() { return std::move(j_); }
-
- private:
-  TJson::object_t& Members() { return *j_.get_ptr<TJson::object_t*>(); }
-  TJson j_ = TJson::object();
-};
-
-TJson Lines(const std::vector<std::string>& lines) {
+TJson LinesJson(const std::vector<std::string>& lines) {
   TJson a = TJson::array();
   for (const std::string& l : lines) a.push_back(l);
   return a;
 }
 
-TJson ComplementToJson(const TkvfFurnComp& c) {
-  TJsonObject j(24);
-  j.Add("FFurnSys", c.FFurnSys);
-  j.Add("FProfSys", c.FProfSys);
-  j.Add("FColor", c.FColor);
-  j.Add("FComplect", c.FComplect);
-  j.Add("FHinge", c.FHinge);
-  j.Add("FHandle", c.FHandle);
-  j.Add("FUserHandleHeight", c.FUserHandleHeight);
-  j.Add("FUserDefineHeight", c.FUserDefineHeight);
-  j.Add("FLock", c.FLock);
-  j.Add("FCylinder", c.FCylinder);
-  j.Add("FDrive", c.FDrive);
-  j.Add("FLatch", c.FLatch);
-  j.Add("FComplectImage", c.FComplectImage);
-  j.Add("FHandleImage", c.FHandleImage);
-  j.Add("FHingeImage", c.FHingeImage);
-  j.Add("FDriveImage", c.FDriveImage);
-  j.Add("FSpareImage", c.FSpareImage);
-  j.Add("FHandleColor", c.FHandleColor);
-  j.Add("FHingeColor", c.FHingeColor);
-  j.Add("FDriveColor", c.FDriveColor);
-  j.Add("FSpareColor", c.FSpareColor);
-  j.Add("FProperties", Lines(c.FProperties));
-  j.Add("FAddComplects", Lines(c.FAddComplects));
-  TJson items = TJson::array();
-  for (const TkvfFurnItem& it : c.Items) {
-    TJsonObject i(10);
+// The members of a position, its sashes and their fittings, in their order:
+// one list for both the JSON document (TBuildJson) and the text written
+// straight out (TWriteJson, the same text as the document's dump).
+template <class Out>
+void ComplementMembers(const TkvfFurnComp& c, Out& o) {
+  o.Add("FFurnSys", c.FFurnSys);
+  o.Add("FProfSys", c.FProfSys);
+  o.Add("FColor", c.FColor);
+  o.Add("FComplect", c.FComplect);
+  o.Add("FHinge", c.FHinge);
+  o.Add("FHandle", c.FHandle);
+  o.Add("FUserHandleHeight", c.FUserHandleHeight);
+  o.Add("FUserDefineHeight", c.FUserDefineHeight);
+  o.Add("FLock", c.FLock);
+  o.Add("FCylinder", c.FCylinder);
+  o.Add("FDrive", c.FDrive);
+  o.Add("FLatch", c.FLatch);
+  o.Add("FComplectImage", c.FComplectImage);
+  o.Add("FHandleImage", c.FHandleImage);
+  o.Add("FHingeImage", c.FHingeImage);
+  o.Add("FDriveImage", c.FDriveImage);
+  o.Add("FSpareImage", c.FSpareImage);
+  o.Add("FHandleColor", c.FHandleColor);
+  o.Add("FHingeColor", c.FHingeColor);
+  o.Add("FDriveColor", c.FDriveColor);
+  o.Add("FSpareColor", c.FSpareColor);
+  o.Lines("FProperties", c.FProperties);
+  o.Lines("FAddComplects", c.FAddComplects);
+  o.Objects("Items", c.Items, [](const TkvfFurnItem& it, Out& i) {
     i.Add("FArticle", it.FArticle);
-    i.Add("FLength", FloatJson(it.FLength));
+    i.Float("FLength", it.FLength);
     i.Add("FCount", it.FCount);
     i.Add("FHistory", it.FHistory);
     i.Add("FComment", it.FComment);
@@ -86,73 +76,282 @@ TJson ComplementToJson(const TkvfFurnComp& c) {
     i.Add("FSpare2", it.FSpare2);
     i.Add("FSpare3", it.FSpare3);
     i.Add("FParentComplect", it.FParentComplect);
-    items.push_back(i.Take());
-  }
-  j.Add("Items", std::move(items));
-  return j.Take();
+  });
 }
 
-}  // namespace
-
-TJson SashToJson(const TkvfFlugel& sash) {
-  TJsonObject j(5);
-  TJson points = TJson::array();
-  for (const TkvfPoint& p : sash.FPoints) points.push_back({{"FX", p.FX}, {"FY", p.FY}});
-  j.Add("FPoints", std::move(points));
-  TJson sides = TJson::array();
-  for (const TkvfLine& s : sash.FSides) {
-    TJsonObject l(10);
-    l.Add("FRadius", FloatJson(s.FRadius));
-    l.Add("FRadius2", FloatJson(s.FRadius2));
-    l.Add("FCentre", {{"X", FloatJson(s.FCentre.X)}, {"Y", FloatJson(s.FCentre.Y)}});
+template <class Out>
+void SashMembers(const TkvfFlugel& sash, Out& o) {
+  o.Objects("FPoints", sash.FPoints, [](const TkvfPoint& p, Out& point) {
+    point.Add("FX", p.FX);
+    point.Add("FY", p.FY);
+  });
+  o.Objects("FSides", sash.FSides, [](const TkvfLine& s, Out& l) {
+    l.Float("FRadius", s.FRadius);
+    l.Float("FRadius2", s.FRadius2);
+    l.Object("FCentre", [&](Out& c) {
+      c.Float("X", s.FCentre.X);
+      c.Float("Y", s.FCentre.Y);
+    });
     l.Add("FOpenMark", s.FOpenMark);
     l.Add("FApexSide", s.FApexSide);
     l.Add("FHandled", s.FHandled);
     l.Add("FHinged", s.FHinged);
     l.Add("FDriven", s.FDriven);
     l.Add("FHandleHeight", s.FHandleHeight);
-    l.Add("FHandleMark", {{"X", s.FHandleMark.X}, {"Y", s.FHandleMark.Y}});
-    sides.push_back(l.Take());
-  }
-  j.Add("FSides", std::move(sides));
-  j.Add("FDornType", sash.FDornType);
-  j.Add("FComplement", sash.FComplement ? ComplementToJson(*sash.FComplement) : TJson(nullptr));
-  TJson mats = TJson::array();
-  for (const TkvfMatListItem& m : sash.FMatList) {
-    TJsonObject i(7);
+    l.Object("FHandleMark", [&](Out& m) {
+      m.Add("X", s.FHandleMark.X);
+      m.Add("Y", s.FHandleMark.Y);
+    });
+  });
+  o.Add("FDornType", sash.FDornType);
+  if (sash.FComplement)
+    o.Object("FComplement", [&](Out& c) { ComplementMembers(*sash.FComplement, c); });
+  else
+    o.Null("FComplement");
+  o.Objects("FMatList", sash.FMatList, [](const TkvfMatListItem& m, Out& i) {
     i.Add("FArticle", m.FArticle);
-    i.Add("FNumber", FloatJson(m.FNumber));
-    i.Add("FBasePrice", MoneyJson(m.FBasePrice));
-    i.Add("FSpareFloat", FloatJson(m.FSpareFloat));
-    i.Add("FDiscount", MoneyJson(m.FDiscount));
-    i.Add("FPrice", MoneyJson(m.FPrice));
-    i.Add("FCost", MoneyJson(m.FCost));
-    mats.push_back(i.Take());
+    i.Float("FNumber", m.FNumber);
+    i.Money("FBasePrice", m.FBasePrice);
+    i.Float("FSpareFloat", m.FSpareFloat);
+    i.Money("FDiscount", m.FDiscount);
+    i.Money("FPrice", m.FPrice);
+    i.Money("FCost", m.FCost);
+  });
+}
+
+template <class Out>
+void PositionMembers(const TkvfConstruction& p, Out& o) {
+  o.Add("FIncluded", p.FIncluded);
+  o.Add("FPosNo", p.FPosNo);
+  o.Add("FName", p.FName);
+  o.Add("FNumber", p.FNumber);
+  o.Add("FObjectType", p.FObjectType);
+  o.Add("FFurnSys", p.FFurnSys);
+  o.Add("FProfSys", p.FProfSys);
+  o.Add("FFurnColor", p.FFurnColor);
+  o.Add("FFalzType", p.FFalzType);
+  o.Add("FStulpType", p.FStulpType);
+  o.Add("FFlugelType", p.FFlugelType);
+  o.Float("FProfWidth", p.FProfWidth);
+  o.Float("FProfThickness", p.FProfThickness);
+  o.Money("FPrice", p.FPrice);
+  o.Lines("FNote", p.FNote);
+  o.Add("FSashLayout", p.FSashLayout);
+  o.Object("FFlugel1", [&](Out& s) { SashMembers(*p.FFlugel1, s); });
+  o.Object("FFlugel2", [&](Out& s) { SashMembers(*p.FFlugel2, s); });
+}
+
+// Builds a JSON object member by member in the order given: room is made as
+// members come and none is searched for (each is new).
+class TBuildJson {
+ public:
+  template <class V>
+  void Add(const char* key, const V& value) {
+    Members().emplace_back(key, value);
   }
-  j.Add("FMatList", std::move(mats));
+  void Float(const char* key, float value) { Add(key, FloatJson(value)); }
+  void Money(const char* key, const TMoney& value) { Add(key, MoneyJson(value)); }
+  void Lines(const char* key, const std::vector<std::string>& lines) { Add(key, LinesJson(lines)); }
+  void Null(const char* key) { Add(key, TJson(nullptr)); }
+  template <class F>
+  void Object(const char* key, F fill) {
+    TBuildJson child;
+    fill(child);
+    Members().emplace_back(key, child.Take());
+  }
+  template <class T, class F>
+  void Objects(const char* key, const std::vector<T>& items, F fill) {
+    TJson array = TJson::array();
+    array.get_ptr<TJson::array_t*>()->reserve(items.size());
+    for (const T& item : items) {
+      TBuildJson child;
+      fill(item, child);
+      array.push_back(child.Take());
+    }
+    Members().emplace_back(key, std::move(array));
+  }
+  TJson Take() { return std::move(j_); }
+
+ private:
+  TJson::object_t& Members() { return *j_.get_ptr<TJson::object_t*>(); }
+  TJson j_ = TJson::object();
+};
+
+// Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF): the only text written without the JSON library.
+bool WellFormedUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) n = 1;
+    else if (b == 0xE0) n = 2, lo = 0xA0;
+    else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) n = 2;
+    else if (b == 0xED) n = 2, hi = 0x9F;
+    else if (b == 0xF0) n = 3, lo = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3) n = 3;
+    else if (b == 0xF4) n = 3, hi = 0x8F;
+    else return false;
+    if (i + n >= s.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if (k == 1 ? (c < lo || c > hi) : (c < 0x80 || c > 0xBF)) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+// Writes members as TJson's dump(2) lays them out, at a given depth.
+class TWriteJson {
+ public:
+  TWriteJson(std::string& out, int indent) : out_(out), indent_(indent) {}
+  void Add(const char* key, const std::string& value) {
+    Key(key);
+    String(value);
+  }
+  void Add(const char* key, bool value) {
+    Key(key);
+    out_ += value ? "true" : "false";
+  }
+  template <class V>
+  void Add(const char* key, V value) requires std::is_integral_v<V> {
+    Key(key);
+    char text[24];
+    out_.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+  }
+  void Float(const char* key, float value) {
+    const double d = FloatDecimal(value);
+    if (d == static_cast<double>(static_cast<int64_t>(d)) && std::abs(d) < 1e15) {
+      Add(key, static_cast<int64_t>(d));
+      return;
+    }
+    Key(key);
+    if (!std::isfinite(d)) {
+      out_ += "null";
+      return;
+    }
+    char text[64];
+    out_.append(text, nlohmann::detail::to_chars(text, text + sizeof text, d));
+  }
+  void Money(const char* key, const TMoney& value) { Add(key, value.ToString()); }
+  void Null(const char* key) {
+    Key(key);
+    out_ += "null";
+  }
+  void Lines(const char* key, const std::vector<std::string>& lines) {
+    Key(key);
+    Nested('[', ']', [&] {
+      for (const std::string& line : lines) {
+        Separator();
+        String(line);
+      }
+    });
+  }
+  template <class F>
+  void Object(const char* key, F fill) {
+    Key(key);
+    Nested('{', '}', [&] { fill(*this); });
+  }
+  template <class T, class F>
+  void Objects(const char* key, const std::vector<T>& items, F fill) {
+    Key(key);
+    Nested('[', ']', [&] {
+      for (const T& item : items) {
+        Separator();
+        Nested('{', '}', [&] { fill(item, *this); });
+      }
+    });
+  }
+  // Members the library lays out (what a caller added to a position).
+  void Members(const TJson& object) {
+    for (const auto& [key, value] : object.items()) {
+      Key(key.c_str());
+      nlohmann::detail::serializer<TJson> dumper(nlohmann::detail::output_adapter<char>(out_), ' ',
+                                                TJson::error_handler_t::replace);
+      dumper.dump(value, true, false, 2, static_cast<unsigned>(indent_));
+    }
+  }
+  template <class F>
+  void Nested(char open, char close, F fill) {
+    out_ += open;
+    const bool outerFirst = first_;
+    first_ = true;
+    indent_ += 2;
+    fill();
+    indent_ -= 2;
+    if (!first_) {
+      out_ += '\n';
+      out_.append(static_cast<size_t>(indent_), ' ');
+    }
+    out_ += close;
+    first_ = outerFirst;
+  }
+
+ private:
+  void Separator() {
+    out_ += first_ ? "\n" : ",\n";
+    first_ = false;
+    out_.append(static_cast<size_t>(indent_), ' ');
+  }
+  void Key(const char* key) {
+    Separator();
+    out_ += '"';
+    out_ += key;  // member names are plain Latin
+    out_ += "\": ";
+  }
+  void String(const std::string& s) {
+    if (!WellFormedUtf8(s)) {  // the library's replacement of broken sequences
+      nlohmann::detail::serializer<TJson> dumper(nlohmann::detail::output_adapter<char>(out_), ' ',
+                                                TJson::error_handler_t::replace);
+      dumper.dump(TJson(s), false, false, 0);
+      return;
+    }
+    out_ += '"';
+    for (const char ch : s) {
+      const auto c = static_cast<unsigned char>(ch);
+      switch (c) {
+        case '"': out_ += "\\\""; break;
+        case '\\': out_ += "\\\\"; break;
+        case '\b': out_ += "\\b"; break;
+        case '\f': out_ += "\\f"; break;
+        case '\n': out_ += "\\n"; break;
+        case '\r': out_ += "\\r"; break;
+        case '\t': out_ += "\\t"; break;
+        default:
+          if (c < 0x20) {
+            static const char kHex[] = "0123456789abcdef";
+            out_ += "\\u00";
+            out_ += kHex[c >> 4];
+            out_ += kHex[c & 15];
+          } else {
+            out_ += ch;
+          }
+      }
+    }
+    out_ += '"';
+  }
+
+  std::string& out_;
+  int indent_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+TJson SashToJson(const TkvfFlugel& sash) {
+  TBuildJson j;
+  SashMembers(sash, j);
   return j.Take();
 }
 
 TJson PositionToJson(const TkvfConstruction& p) {
-  TJsonObject j(18);
-  j.Add("FIncluded", p.FIncluded);
-  j.Add("FPosNo", p.FPosNo);
-  j.Add("FName", p.FName);
-  j.Add("FNumber", p.FNumber);
-  j.Add("FObjectType", p.FObjectType);
-  j.Add("FFurnSys", p.FFurnSys);
-  j.Add("FProfSys", p.FProfSys);
-  j.Add("FFurnColor", p.FFurnColor);
-  j.Add("FFalzType", p.FFalzType);
-  j.Add("FStulpType", p.FStulpType);
-  j.Add("FFlugelType", p.FFlugelType);
-  j.Add("FProfWidth", FloatJson(p.FProfWidth));
-  j.Add("FProfThickness", FloatJson(p.FProfThickness));
-  j.Add("FPrice", MoneyJson(p.FPrice));
-  j.Add("FNote", Lines(p.FNote));
-  j.Add("FSashLayout", p.FSashLayout);
-  j.Add("FFlugel1", SashToJson(*p.FFlugel1));
-  j.Add("FFlugel2", SashToJson(*p.FFlugel2));
+  TBuildJson j;
+  PositionMembers(p, j);
   return j.Take();
 }
 
@@ -217,7 +416,7 @@ TJson OrderHeadToJson(const TkvfOrder& o) {
   j["FShowIncludingNDS"] = o.FShowIncludingNDS;
   j["FCurrencyRates"] = RatesToJson(o.FCurrencyRates);
   j["FCurrencyID"] = o.FCurrencyID;
-  j["FNote"] = Lines(o.FNote);
+  j["FNote"] = LinesJson(o.FNote);
   return j;
 }
 
@@ -252,13 +451,17 @@ void WriteOrderJson(const TJson& head, const std::vector<std::unique_ptr<TkvfCon
   write(std::string_view(text).substr(0, open));
   std::string piece;
   for (size_t i = 0; i < positions.size(); ++i) {
-    TJson position = PositionToJson(*positions[i]);
-    if (decorate) decorate(i, position);
+    // written as a member two levels deep, as the whole document's dump would lay it out
     piece.assign(i == 0 ? "\n    " : ",\n    ");
-    // dumped as a member two levels deep, as the whole document's dump would
-    nlohmann::detail::serializer<TJson> dumper(nlohmann::detail::output_adapter<char>(piece), ' ',
-                                              TJson::error_handler_t::replace);
-    dumper.dump(position, true, false, 2, 4);
+    TWriteJson out(piece, 4);
+    out.Nested('{', '}', [&] {
+      PositionMembers(*positions[i], out);
+      if (decorate) {
+        TJson added = TJson::object();
+        decorate(i, added);
+        out.Members(added);
+      }
+    });
     write(piece);
   }
   write("\n  ");
@@ -495,7 +698,7 @@ TJson SelectionToJson(const TkvfOrderSelection& s) {
   j["FPriceGroupNo"] = s.FPriceGroupNo;
   j["FNDSTax"] = FloatJson(s.FNDSTax);
   j["FRoundMode"] = s.FRoundMode;
-  j["FNote"] = Lines(s.FNote);
+  j["FNote"] = LinesJson(s.FNote);
   TJson items = TJson::array();
   for (const auto& i : s.Items)
     items.push_back({{"FIncluded", i->FIncluded}, {"FOrderNo", i->FOrderNo}, {"FPosNo", i->FPosNo},

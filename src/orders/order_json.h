@@ -21,9 +21,10 @@ TJson ParseJsonText(const std::string& text, const std::string& file);
 TJson OrderToJson(const TkvfOrder& order);
 // The same text as OrderToJson(order).dump(2) (invalid UTF-8 replaced), with
 // `tail`'s members after "Positions", written piece by piece one position at
-// a time: a big order is never held as one JSON document. `decorate` may add
-// members to a position's object (its index in the order is given). `head`
-// is OrderHeadToJson of the order, perhaps taken before a later change.
+// a time: a big order is never held as one JSON document. `decorate` may
+// fill an object whose members follow a position's own (its index in the
+// order is given). `head` is OrderHeadToJson of the order, perhaps taken
+// before a later change.
 TJson OrderHeadToJson(const TkvfOrder& order);  // the members before "Positions"
 void WriteOrderJson(const TJson& head, const std::vector<std::unique_ptr<TkvfConstruction>>& positions,
                     const std::function<void(std::string_view)>& write,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "core/spec_stream.h"
 #include "engine/furn_comp.h"
@@ -61,11 +62,22 @@ TEST(OrderJson, WrittenPieceByPieceIsTheWholeDocument) {
     TkvfOrder order;
     order.FOrderNo = "Б-7";
     order.FNote = {"строка \"в кавычках\"", "вторая\r\nс переводом"};
+    // Texts the writer must escape or leave to the library, numbers of every kind.
+    const std::string texts[] = {"Окно\t\"№1\"", "C:\\заказы\r\n", std::string("\x01\x1f\x7f", 3),
+                                 "\xD0\xBF\xD0", "\xED\xA0\x80 \xF4\x90\x80\x80 \xC0\xAF", ""};
     for (int i = 0; i < c.positions; ++i) {
       auto p = order.NewPosition();
       p->FPosNo = std::to_string(i + 1);
-      p->FName = "Окно\t" + std::to_string(i);
+      p->FName = texts[static_cast<size_t>(i) % std::size(texts)];
+      p->FNote = {texts[static_cast<size_t>(i + 1) % std::size(texts)], "строка"};
+      p->FProfWidth = i == 0 ? 70.5f : i == 1 ? 1e20f : std::numeric_limits<float>::quiet_NaN();
+      p->FPrice = TMoney::FromRaw(-123456789 * (i + 1));
       p->BuildOutlines({700 + i, 1400, 0}, 201);
+      auto& comp = *(p->FFlugel1->FComplement = std::make_unique<TkvfFurnComp>(p->FFlugel1.get()));
+      comp.FProperties = {"0=21"};
+      comp.Items.push_back({texts[static_cast<size_t>(i + 2) % std::size(texts)], 1250.25f, 3, "", "", 0, 0, 0, 0, ""});
+      p->FFlugel1->FMatList.push_back({"KV-1", 0.89f, TMoney::FromRaw(100000), 0.125f, {}, TMoney::FromRaw(100000),
+                                       TMoney::FromRaw(-1)});
       order.Positions.push_back(std::move(p));
     }
     TJson whole = OrderToJson(order);
