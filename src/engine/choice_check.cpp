@@ -23,9 +23,8 @@ std::string Offered(const std::vector<TListRow>& rows) {
 
 void Require(TFurnList list, const TListContext& context, const TkvfFlugel* sash, const std::string& value,
              const std::string& member) {
-  if (value.empty()) return;
+  if (value.empty() || ListOffers(list, context, sash, value)) return;
   const std::vector<TListRow> rows = ListRows(list, context, sash);
-  if (std::any_of(rows.begin(), rows.end(), [&](const TListRow& r) { return r.id == value; })) return;
   throw EKvfError(fmt::format("{}: значение \"{}\" не предлагается ({})", member, value, Offered(rows)));
 }
 

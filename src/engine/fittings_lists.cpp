@@ -175,7 +175,10 @@ std::string ListFilter(TFurnList list, const TListContext& c) {
   return text;
 }
 
-std::vector<TListRow> ListRows(TFurnList list, const TListContext& c, const TkvfFlugel* sash) {
+namespace {
+
+// The rows of the list before the complects are held to the sash's sides.
+std::vector<TListRow> RowsBeforeSides(TFurnList list, const TListContext& c) {
   std::vector<TListRow> rows;
   if (list == TFurnList::ProfSys && c.furnSys.empty()) return rows;  // nothing before a system is chosen
   TTable& table = ListTable(list);
@@ -188,13 +191,27 @@ std::vector<TListRow> ListRows(TFurnList list, const TListContext& c, const Tkvf
     read();
     return rows;
   }
-  {
-    TFilterScope scope(table, filter);
-    read();
-  }
-  if (list == TFurnList::Complect)  // each check filters FrnSide, never FrnComp: safe after the scope
-    std::erase_if(rows, [sash](const TListRow& r) { return !ComplectFitsSash(sash, r.id); });
+  TFilterScope scope(table, filter);
+  read();
   return rows;
+}
+
+}  // namespace
+
+std::vector<TListRow> ListRows(TFurnList list, const TListContext& c, const TkvfFlugel* sash) {
+  std::vector<TListRow> rows = RowsBeforeSides(list, c);
+  if (list == TFurnList::Complect) {  // each check filters FrnSide, never FrnComp: safe after the scope
+    if (!sash) return {};
+    const std::vector<TSideFit> sides = SidesOf(*sash);
+    std::erase_if(rows, [&](const TListRow& r) { return !ComplectFitsSides(&sides, r.id); });
+  }
+  return rows;
+}
+
+bool ListOffers(TFurnList list, const TListContext& c, const TkvfFlugel* sash, const std::string& id) {
+  const std::vector<TListRow> rows = RowsBeforeSides(list, c);
+  if (std::none_of(rows.begin(), rows.end(), [&](const TListRow& r) { return r.id == id; })) return false;
+  return list != TFurnList::Complect || ComplectFitsSash(sash, id);
 }
 
 bool ComplectFitsSash(const TkvfFlugel* sash, const std::string& id) {

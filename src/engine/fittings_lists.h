@@ -79,6 +79,9 @@ struct TListRow {
 // that fit `sash` (none without a sash). An error while filtering leaves the
 // table unfiltered and reaches the caller.
 std::vector<TListRow> ListRows(TFurnList list, const TListContext& context, const TkvfFlugel* sash = nullptr);
+// Whether the list offers `id`: the same answer as looking for it in ListRows,
+// with the sides checked of that one complect only.
+bool ListOffers(TFurnList list, const TListContext& context, const TkvfFlugel* sash, const std::string& id);
 
 // Whether the complect's FrnSide rows accept every side of the sash; false
 // without a sash.
