@@ -85,13 +85,14 @@ int RunCalc(const std::vector<std::string>& argv) {
     throw TUsageError("--save сохраняет заказ в папку заказов конфигурации: укажите --config ИМЯ, а не --catalog");
   if (args.Flag("save") && args.Value("out")) throw TUsageError("--save и --out вместе не задаются");
   args.ExpectPositional(1, 1, "kvf calc REQUEST.json [--catalog DIR | --config NAME] [--debug]");
-  const TJson request = ParseJsonText(ReadWholeFile(args.Positional()[0]), args.Positional()[0]);
+  TJson request = ParseJsonText(ReadWholeFile(args.Positional()[0]), args.Positional()[0]);
   TOpenedCatalog catalog = OpenCatalog(args);
   auto orderOwner = std::make_unique<TkvfOrder>();
   TkvfOrder& order = *orderOwner;
   std::vector<std::string> errors;
   std::map<size_t, std::string> reasons;  // the plain words beside an article-not-found message
   TCalcRequest read = ReadCalcRequest(request, order);
+  request = TJson();  // read: its memory goes before the order grows
   Setup().DebugMode = args.Flag("debug") || read.debug;
   Setup().CurrentCurrency = order.FCurrencyID;
   Setup().CurrentNDS = order.FNDSTax;
