@@ -169,7 +169,12 @@ void TSpecStream::WriteLines(const std::vector<std::string>& lines) {
 
 std::string TSpecStream::ReadStr() {
   int32_t n = 0;
-  if (Read(&n, sizeof n) != sizeof n) throw EKvfError("Неожиданный конец потока при чтении длины строки");
+  if (Remaining() < sizeof n) {
+    pos_ = data_.size();
+    throw EKvfError("Неожиданный конец потока при чтении длины строки");
+  }
+  std::memcpy(&n, data_.data() + pos_, sizeof n);  // one load, not a byte-wise copy
+  pos_ += sizeof n;
   if (n < 0) throw EKvfError(fmt::format("Неверная длина строки в потоке: {}", n));
   if (n == 0) return {};
   // Never trust the length: reserve no more than the stream still holds.
