@@ -130,7 +130,8 @@ std::string ParadoxFileProblem(std::string_view b) {
   if (encryption != 0) return "таблица зашифрована паролем, выгрузите ее без пароля";
   if (fileType != pxfFileTypIndexDB && fileType != pxfFileTypNonIndexDB)
     return fmt::format("это не таблица данных Paradox (тип файла {})", fileType);
-  if (version < 3 || version > 15) return fmt::format("неизвестная версия файла ({})", version);
+  // 3 (Paradox 3.0) to 12 (Paradox 7): no other versions were written
+  if (version < 3 || version > 12) return fmt::format("неизвестная версия файла ({})", version);
   if (maxTableSize < 1 || maxTableSize > 32) return fmt::format("неверный размер блока ({})", maxTableSize);
   const size_t blockSize = static_cast<size_t>(maxTableSize) * 0x400;
   if (recordSize <= 0 || static_cast<size_t>(recordSize) > blockSize - kBlockHead)

@@ -136,6 +136,11 @@ TEST(ParadoxImport, EveryDamagedTableFailsTheReadAndNothingHangs) {
     refused += outcomes[i] == 'f' ? 1 : 0;
   }
   EXPECT_GT(refused, static_cast<int>(damages.size() / 2));
+  for (const int version : {13, 14, 15}) {  // no Paradox wrote them; pxlib read such a file without end
+    std::string bytes = good;
+    bytes[0x39] = static_cast<char>(version);
+    EXPECT_EQ(ParadoxFileProblem(bytes), "неизвестная версия файла (" + std::to_string(version) + ")");
+  }
   for (const std::string& must : {cycle, good.substr(0, 58), good.substr(0, headerSize + blockSize)}) {
     WriteFileAtomic(dir / "bad.DB", must);
     EXPECT_THROW(ReadParadoxTable(dir / "bad.DB", def), EKvfError);
