@@ -110,6 +110,24 @@ int32_t S32(std::string_view b, size_t at) {
 // Byte length of a field of the data record by its type code and declared size.
 int FieldLength(int type, int size) { return type == pxfBCD ? 17 : size; }
 
+// Whether a field of a type pxlib reads has the size of that type: pxlib copies
+// the declared size into a value of the type's own size.
+bool SizeFitsType(int type, int size) {
+  switch (type) {
+    case pxfAlpha: return size >= 1 && size <= 255;
+    case pxfShort: return size == 2;
+    case pxfLong:
+    case pxfAutoInc:
+    case pxfDate: return size == 4;
+    case pxfLogical: return size == 1;
+    case pxfCurrency:
+    case pxfNumber:
+    case pxfTimestamp: return size == 8;
+    case pxfBCD: return size >= 0 && size <= 32;  // digits after the point
+    default: return true;  // never read through pxlib
+  }
+}
+
 }  // namespace
 
 std::string ParadoxFileProblem(std::string_view b) {
@@ -144,9 +162,12 @@ std::string ParadoxFileProblem(std::string_view b) {
   if (headerSize < fixedPart || headerSize > b.size())
     return fmt::format("неверный размер заголовка ({} байт при длине файла {})", headerSize, b.size());
   int length = 0;
-  for (int i = 0; i < numFields; ++i)
-    length += FieldLength(static_cast<unsigned char>(b[fieldsAt + static_cast<size_t>(i) * 2]),
-                          static_cast<unsigned char>(b[fieldsAt + static_cast<size_t>(i) * 2 + 1]));
+  for (int i = 0; i < numFields; ++i) {
+    const int type = static_cast<unsigned char>(b[fieldsAt + static_cast<size_t>(i) * 2]);
+    const int size = static_cast<unsigned char>(b[fieldsAt + static_cast<size_t>(i) * 2 + 1]);
+    if (!SizeFitsType(type, size)) return fmt::format("поле {}: тип {} не бывает длиной {}", i + 1, type, size);
+    length += FieldLength(type, size);
+  }
   if (length != recordSize) return fmt::format("длина полей ({}) не равна размеру записи ({})", length, recordSize);
   size_t names = fixedPart, terminated = 0;  // every field name ends inside the header
   for (; names < headerSize && terminated < static_cast<size_t>(numFields); ++names)

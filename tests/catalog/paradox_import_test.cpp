@@ -147,5 +147,21 @@ TEST(ParadoxImport, EveryDamagedTableFailsTheReadAndNothingHangs) {
   }
 }
 
+// Files the fuzzer found that pxlib read without end or past a value's end:
+// the check refuses them before pxlib sees them.
+TEST(ParadoxImport, FilesThatStoppedPxlibAreRefusedByTheCheck) {
+  struct Case {
+    const char* seed;
+    const char* problem;
+  };
+  for (const Case& c : {Case{"paradox-version-past-7-1.DB", "неизвестная версия файла ("},
+                        Case{"paradox-version-past-7-2.DB", "неизвестная версия файла ("},
+                        Case{"paradox-currency-of-30-bytes.DB", "поле 1: тип 5 не бывает длиной 30"}}) {
+    SCOPED_TRACE(c.seed);
+    const std::string bytes = ReadWholeFile(fs::path(KVF_SOURCE_DIR) / "tests/fuzz/seeds" / c.seed);
+    EXPECT_EQ(ParadoxFileProblem(bytes).rfind(c.problem, 0), 0u) << ParadoxFileProblem(bytes);
+  }
+}
+
 }  // namespace
 }  // namespace kvf
