@@ -562,7 +562,7 @@ void TTable::LoadRow() {
     for (size_t i = 0; i < declaredIndex_.size(); ++i)
       row_[static_cast<size_t>(declaredIndex_[i])] = Truncated(def_.declared[i], s.Column(static_cast<int>(i)));
   if (cache) {
-    if (cachedRows_.size() >= 65536) cachedRows_.clear();
+    if (cachedRows_.size() >= 16384) cachedRows_.clear();  // a calculation reads a few hundred; a scan of all starts again
     current_ = &cachedRows_.emplace(rowid, row_).first->second;
   }
 }
