@@ -15,9 +15,12 @@
 
 namespace kvf {
 
+// A float's decimal written as a whole number (70, not 70.0).
+static bool IsWholeJsonNumber(double d) { return std::abs(d) < 1e15 && d == static_cast<double>(static_cast<int64_t>(d)); }
+
 TJson FloatJson(float value) {
   const double d = FloatDecimal(value);
-  if (d == static_cast<double>(static_cast<int64_t>(d)) && std::abs(d) < 1e15) return static_cast<int64_t>(d);
+  if (IsWholeJsonNumber(d)) return static_cast<int64_t>(d);
   return d;
 }
 
@@ -226,7 +229,7 @@ class TWriteJson {
   }
   void Float(const char* key, float value) {
     const double d = FloatDecimal(value);
-    if (d == static_cast<double>(static_cast<int64_t>(d)) && std::abs(d) < 1e15) {
+    if (IsWholeJsonNumber(d)) {
       Add(key, static_cast<int64_t>(d));
       return;
     }
