@@ -170,157 +170,37 @@ bool TDM_Report::Eof(const std::string& ds) {
 
 // --- variables ---
 
+const TkvfConstruction* TDM_Report::Position() const { return selItem_ || order_ ? position_ : nullptr; }
+
+const TkvfMatListItem* TDM_Report::Material() const {
+  if (!matList_ || matIndex_ < 0 || matIndex_ >= static_cast<int>(matList_->size())) return nullptr;
+  return &(*matList_)[static_cast<size_t>(matIndex_)];
+}
+
+const TkvfFurnItem* TDM_Report::Item() const {
+  if (!complement_ || itemIndex_ < 0 || itemIndex_ >= static_cast<int>(complement_->Items.size())) return nullptr;
+  return &complement_->Items[static_cast<size_t>(itemIndex_)];
+}
+
+bool TDM_Report::SashSize(TExprValue& v, bool width) const {
+  if (!complement_->FFlugel) return true;  // no sash: the value stays as it was
+  int w = 0, h = 0;
+  complement_->FFlugel->GetSashSize(w, h);
+  v = width ? w : h;
+  return true;
+}
+
 bool TDM_Report::GetVariable(const std::string& name, TExprValue& value) {
-  const std::string n = AnsiUpperCase(name);
-  if (FirmVariable(n, value)) return true;
-  if (order_ && OrderVariable(n, value)) return true;
-  if (selItem_) {
-    if (n == "_POS_ORDERNO") {
-      value = selItem_->FOrderNo;
-      return true;
-    }
-    if (position_ && PositionVariable(n, value)) return true;
-  }
-  if (position_ && order_ && PositionVariable(n, value)) return true;
-  if (selection_ && SelectionVariable(n, value)) return true;
-  if (MaterialVariable(n, value)) return true;
-  if (complement_ && ComplementVariable(n, value)) return true;
-  if (complement_ && ItemVariable(n, value)) return true;
-  return false;
-}
-
-bool TDM_Report::FirmVariable(const std::string& n, TExprValue& v) const {
-  const TFirmInfo& f = Setup().Firm;
-  const std::pair<const char*, const std::string*> texts[] = {
-      {"_KVF_CONFIGNAME", &Config().ConfigName}, {"_KVF_FIRMNAME", &f.Name},   {"_KVF_ADDRESS", &f.Address},
-      {"_KVF_JUSTADDRESS", &f.JustAddress},      {"_KVF_ZIPCODE", &f.ZipCode}, {"_KVF_PHONE_1", &f.Phone1},
-      {"_KVF_PHONE_2", &f.Phone2},               {"_KVF_PHONE_3", &f.Phone3},  {"_KVF_FAX", &f.Fax},
-      {"_KVF_EMAIL", &f.EMail},                  {"_KVF_INTERNET", &f.Internet}, {"_KVF_INN", &f.INN},
-      {"_KVF_ACCOUNT", &f.Account},              {"_KVF_DIRECTOR", &f.Director}, {"_KVF_BOOKKEEPER", &f.BookKeeper}};
-  for (const auto& [key, text] : texts)
-    if (n == key) {
-      v = *text;
-      return true;
-    }
-  if (n == "_KVF_PHONES") {
-    v = Setup().PhoneLine();
-    return true;
-  }
-  return false;
-}
-
-bool TDM_Report::OrderVariable(const std::string& n, TExprValue& v) const {
-  const TkvfOrder& o = *order_;
-  if (n == "_ORDER_NO") v = o.FOrderNo;
-  else if (n == "_ORDER_ALTNO") v = o.FAltOrderNo;
-  else if (n == "_ORDER_CUSTOMER") v = o.FCustomer;
-  else if (n == "_ORDER_OBJ") v = o.FObjectName;
-  else if (n == "_ORDER_ADDRESS") v = o.FAddress;
-  else if (n == "_ORDER_PHONE") v = o.FPhones;
-  else if (n == "_ORDER_REMARK") v = o.FRemark;
-  else if (n == "_ORDER_DATE") v = o.FRegDate;
-  else if (n == "_ORDER_FURNSYS") v = GetSystemName(o.FFurnSys);
-  else if (n == "_ORDER_FURNCOLOR") v = GetColorName(o.FFurnColor);
-  else if (n == "_ORDER_PROFSYS") v = GetProfSysName(o.FProfSys);
-  else if (n == "_ORDER_PRICEGROUPNO") v = o.FPriceGroupNo;
-  else if (n == "_ORDER_GETTOTALNDS") v = o.FTotalNDS;
-  else if (n == "_ORDER_SHOWINCLUDENDS") v = o.FShowIncludingNDS;
-  else if (n == "_ORDER_NDSTAX") v = FloatDecimal(o.FNDSTax);
-  else if (n == "_ORDER_CURRENCY") v = GetCurrencyName(o.FCurrencyID);
-  else return false;
-  return true;
-}
-
-bool TDM_Report::PositionVariable(const std::string& n, TExprValue& v) const {
-  const TkvfConstruction& p = *position_;
-  if (n == "_POS_NO") v = p.FPosNo;
-  else if (n == "_POS_NAME") v = p.FName;
-  else if (n == "_POS_NUMBER") v = p.FNumber;
-  else if (n == "_POS_OBJECTTYPE") v = static_cast<int>(p.FObjectType);
-  else if (n == "_POS_NOTE") v = Joined(p.FNote, "\n");
-  else if (n == "_POS_PROFSYS") v = GetProfSysName(p.FProfSys);
-  else if (n == "_POS_FURNSYS") v = GetSystemName(p.FFurnSys);
-  else if (n == "_POS_COLOR") v = GetColorName(p.FFurnColor);
-  else return false;
-  return true;
-}
-
-bool TDM_Report::SelectionVariable(const std::string& n, TExprValue& v) {
-  TkvfOrderSelection& s = *selection_;
-  if (n == "_SEL_NO") v = s.FSelectionNo;
-  else if (n == "_SEL_DATE") v = s.FSelDate;
-  else if (n == "_SEL_NAME") v = s.FSelName;
-  else if (n == "_SEL_NOTE") v = Joined(s.FNote, "\n");
-  else if (n == "_SEL_ORDERLIST") v = s.GetOrderList();
-  else if (n == "_SEL_PRICEGROUPNO") v = s.FPriceGroupNo;
-  else if (n == "_SEL_NDSTAX") v = FloatDecimal(s.FNDSTax);
-  else if (n == "_SEL_CURRENCY") v = GetCurrencyName(s.FCurrencyID);
-  else return false;
-  return true;
-}
-
-bool TDM_Report::MaterialVariable(const std::string& n, TExprValue& v) const {
-  if (!matList_ || matIndex_ < 0 || matIndex_ >= static_cast<int>(matList_->size())) return false;
-  const TkvfMatListItem& line = (*matList_)[static_cast<size_t>(matIndex_)];
-  if (n == "_OMS_ID") v = line.FArticle;
-  else if (n == "_OMS_ARTICLE") v = CatalogField(line.FArticle, "Article");
-  else if (n == "_OMS_PRODARTICLE") v = CatalogField(line.FArticle, "ProdArticle");
-  else if (n == "_OMS_PRODARTICLE1") v = CatalogField(line.FArticle, "ProdArticle1");
-  else if (n == "_OMS_PRODARTICLE2") v = CatalogField(line.FArticle, "ProdArticle2");
-  else if (n == "_OMS_PRODARTICLE3") v = CatalogField(line.FArticle, "ProdArticle3");
-  else if (n == "_OMS_NAME") v = GetArticleName(line.FArticle, false);  // an article the catalog lacks is an error
-  else if (n == "_OMS_UNIT") v = GetArticleUnit(line.FArticle);
-  else if (n == "_OMS_NUMBER") v = FloatDecimal(line.FNumber);
-  else if (n == "_OMS_PRICE") v = line.FPrice.ToDouble();
-  else if (n == "_OMS_COST") v = line.FCost.ToDouble();
-  else return false;
-  return true;
-}
-
-bool TDM_Report::ComplementVariable(const std::string& n, TExprValue& v) const {
-  const TkvfFurnComp& c = *complement_;
-  if (n == "_CFCS_FALZSIZE_WIDTH" || n == "_CFCS_FALZSIZE_HEIGHT") {
-    if (!c.FFlugel) return true;  // no sash: the value stays as it was
-    int w = 0, h = 0;
-    c.FFlugel->GetSashSize(w, h);
-    v = n == "_CFCS_FALZSIZE_WIDTH" ? w : h;
-  } else if (n == "_CFCS_HANDLEHEIGHT") v = c.FFlugel ? c.FFlugel->GetHandleHeight() : 0;
-  else if (n == "_CFCS_FURNSYS") v = GetSystemName(c.FFurnSys);
-  else if (n == "_CFCS_PROFSYS") v = GetProfSysName(c.FProfSys);
-  else if (n == "_CFCS_FURNCOLOR") v = GetColorName(c.FColor);
-  else if (n == "_CFCS_COMPLECTNAME") v = GetComplectPrintName(c.FComplect).first;
-  else if (n == "_CFCS_PRINTABLE") v = GetComplectPrintName(c.FComplect).second;
-  else if (n == "_CFCS_PROPERTY") v = PropertyValues(c, true);
-  else if (n == "_CFCS_ALLPROPERTY") v = PropertyValues(c, false);
-  else return false;
-  return true;
-}
-
-bool TDM_Report::ItemVariable(const std::string& n, TExprValue& v) const {
-  if (itemIndex_ < 0 || itemIndex_ >= static_cast<int>(complement_->Items.size())) return false;
-  const TkvfFurnItem& item = complement_->Items[static_cast<size_t>(itemIndex_)];
-  static constexpr std::pair<const char*, const char*> kCatalogFields[] = {
-      {"_FCIS_ARTICLE", "Article"},           {"_FCIS_PRODARTICLE", "ProdArticle"},
-      {"_FCIS_PRODARTICLE1", "ProdArticle1"}, {"_FCIS_PRODARTICLE2", "ProdArticle2"},
-      {"_FCIS_PRODARTICLE3", "ProdArticle3"}, {"_FCIS_NAME", "Name"},
-      {"_FCIS_SHORTNAME", "ShortName"},       {"_FCIS_GOST", "GOST"},
-      {"_FCIS_UNIT", "Unit"},                 {"_FCIS_PRINTABLE", "Printable"}};
-  for (const auto& [key, field] : kCatalogFields)
-    if (n == key) {
-      v = CatalogField(item.FArticle, field);
-      return true;
-    }
-  if (n == "_FCIS_INDEX") v = itemIndex_;
-  else if (n == "_FCIS_ID") v = item.FArticle;
-  else if (n == "_FCIS_SIDENO") v = item.FSideNo;
-  else if (n == "_FCIS_PARENTCOMPLECT") v = item.FParentComplect;
-  else if (n == "_FCIS_PARENTCOMPLECT_NAME") v = GetComplectName(item.FParentComplect);
-  else if (n == "_FCIS_LENGTH") v = FloatDecimal(item.FLength);
-  else if (n == "_FCIS_COUNT") v = item.FCount;
-  else if (n == "_FCIS_HISTORY") v = item.FHistory;
-  else if (n == "_FCIS_COMMENT") v = item.FComment;
-  else return false;
-  return true;
+  // names as the table spells them, else in any case
+  static const std::unordered_map<std::string_view, TBindingGetter> getters = [] {
+    std::unordered_map<std::string_view, TBindingGetter> map;
+    for (const TBindingName& n : BindingNames())
+      if (n.get) map.emplace(n.name, n.get);
+    return map;
+  }();
+  auto it = getters.find(name);
+  if (it == getters.end()) it = getters.find(AnsiUpperCase(name));
+  return it != getters.end() && it->second(*this, value);
 }
 
 // --- functions ---
@@ -454,96 +334,171 @@ void TDM_Report::BeforePrint(const TReportObject& object, TPreparedSketch* sketc
 }
 
 const std::vector<TBindingName>& BindingNames() {
+  using R = TDM_Report;
+  using V = TExprValue;
+  // "there is a record and the value is set from it"; false: not bound now
+  static const auto Set = [](V& v, V value) {
+    v = std::move(value);
+    return true;
+  };
   static const std::vector<TBindingName> names = {
-      {"Фирма", "_KVF_FIRMNAME", "наименование фирмы"},
-      {"Фирма", "_KVF_ADDRESS", "адрес"},
-      {"Фирма", "_KVF_JUSTADDRESS", "юридический адрес"},
-      {"Фирма", "_KVF_ZIPCODE", "индекс"},
-      {"Фирма", "_KVF_PHONES", "телефоны одной строкой"},
-      {"Фирма", "_KVF_PHONE_1", "телефон 1"},
-      {"Фирма", "_KVF_PHONE_2", "телефон 2"},
-      {"Фирма", "_KVF_PHONE_3", "телефон 3"},
-      {"Фирма", "_KVF_FAX", "факс"},
-      {"Фирма", "_KVF_EMAIL", "электронная почта"},
-      {"Фирма", "_KVF_INTERNET", "сайт"},
-      {"Фирма", "_KVF_INN", "ИНН"},
-      {"Фирма", "_KVF_ACCOUNT", "расчетный счет"},
-      {"Фирма", "_KVF_DIRECTOR", "руководитель"},
-      {"Фирма", "_KVF_BOOKKEEPER", "бухгалтер"},
-      {"Фирма", "_KVF_CONFIGNAME", "имя конфигурации"},
-      {"Заказ", "_ORDER_NO", "номер заказа"},
-      {"Заказ", "_ORDER_ALTNO", "дополнительный номер"},
-      {"Заказ", "_ORDER_DATE", "дата регистрации"},
-      {"Заказ", "_ORDER_CUSTOMER", "заказчик"},
-      {"Заказ", "_ORDER_PHONE", "телефон заказчика"},
-      {"Заказ", "_ORDER_OBJ", "объект"},
-      {"Заказ", "_ORDER_ADDRESS", "адрес объекта"},
-      {"Заказ", "_ORDER_REMARK", "примечание"},
-      {"Заказ", "_ORDER_FURNSYS", "система фурнитуры"},
-      {"Заказ", "_ORDER_FURNCOLOR", "цвет фурнитуры"},
-      {"Заказ", "_ORDER_PROFSYS", "система профиля"},
-      {"Заказ", "_ORDER_CURRENCY", "валюта"},
-      {"Заказ", "_ORDER_PRICEGROUPNO", "ценовая группа"},
-      {"Заказ", "_ORDER_NDSTAX", "ставка НДС, %"},
-      {"Заказ", "_ORDER_GETTOTALNDS", "НДС на итог (да/нет)"},
-      {"Заказ", "_ORDER_SHOWINCLUDENDS", "цены с НДС (да/нет)"},
-      {"Позиция", "_POS_NO", "номер позиции"},
-      {"Позиция", "_POS_NAME", "наименование"},
-      {"Позиция", "_POS_NUMBER", "количество"},
-      {"Позиция", "_POS_OBJECTTYPE", "вид: 0 окно, 1 дверь"},
-      {"Позиция", "_POS_NOTE", "примечание"},
-      {"Позиция", "_POS_PROFSYS", "система профиля"},
-      {"Позиция", "_POS_FURNSYS", "система фурнитуры"},
-      {"Позиция", "_POS_COLOR", "цвет фурнитуры"},
-      {"Позиция", "_POS_ORDERNO", "номер заказа позиции выборки"},
-      {"Выборка", "_SEL_NO", "номер выборки"},
-      {"Выборка", "_SEL_DATE", "дата"},
-      {"Выборка", "_SEL_NAME", "наименование"},
-      {"Выборка", "_SEL_NOTE", "примечание"},
-      {"Выборка", "_SEL_ORDERLIST", "список заказов"},
-      {"Выборка", "_SEL_CURRENCY", "валюта"},
-      {"Выборка", "_SEL_PRICEGROUPNO", "ценовая группа"},
-      {"Выборка", "_SEL_NDSTAX", "ставка НДС, %"},
-      {"Материалы", "_OMS_ID", "код"},
-      {"Материалы", "_OMS_ARTICLE", "артикул"},
-      {"Материалы", "_OMS_PRODARTICLE", "артикул изготовителя"},
-      {"Материалы", "_OMS_PRODARTICLE1", "артикул изготовителя 1"},
-      {"Материалы", "_OMS_PRODARTICLE2", "артикул изготовителя 2"},
-      {"Материалы", "_OMS_PRODARTICLE3", "артикул изготовителя 3"},
-      {"Материалы", "_OMS_NAME", "наименование"},
-      {"Материалы", "_OMS_UNIT", "единица"},
-      {"Материалы", "_OMS_NUMBER", "количество"},
-      {"Материалы", "_OMS_PRICE", "цена"},
-      {"Материалы", "_OMS_COST", "сумма"},
-      {"Створка", "_CFCS_FALZSIZE_WIDTH", "ширина по фальцу, мм"},
-      {"Створка", "_CFCS_FALZSIZE_HEIGHT", "высота по фальцу, мм"},
-      {"Створка", "_CFCS_HANDLEHEIGHT", "высота ручки, мм"},
-      {"Створка", "_CFCS_COMPLECTNAME", "комплект"},
-      {"Створка", "_CFCS_PRINTABLE", "комплект печатается (да/нет)"},
-      {"Створка", "_CFCS_FURNSYS", "система фурнитуры"},
-      {"Створка", "_CFCS_PROFSYS", "система профиля"},
-      {"Створка", "_CFCS_FURNCOLOR", "цвет"},
-      {"Створка", "_CFCS_PROPERTY", "печатаемые свойства (ключи)"},
-      {"Створка", "_CFCS_ALLPROPERTY", "все свойства (ключи)"},
-      {"Фурнитура створки", "_FCIS_INDEX", "номер строки с 0"},
-      {"Фурнитура створки", "_FCIS_ID", "код"},
-      {"Фурнитура створки", "_FCIS_ARTICLE", "артикул"},
-      {"Фурнитура створки", "_FCIS_PRODARTICLE", "артикул изготовителя"},
-      {"Фурнитура створки", "_FCIS_PRODARTICLE1", "артикул изготовителя 1"},
-      {"Фурнитура створки", "_FCIS_PRODARTICLE2", "артикул изготовителя 2"},
-      {"Фурнитура створки", "_FCIS_PRODARTICLE3", "артикул изготовителя 3"},
-      {"Фурнитура створки", "_FCIS_NAME", "наименование"},
-      {"Фурнитура створки", "_FCIS_SHORTNAME", "краткое наименование"},
-      {"Фурнитура створки", "_FCIS_GOST", "ГОСТ"},
-      {"Фурнитура створки", "_FCIS_UNIT", "единица"},
-      {"Фурнитура створки", "_FCIS_PRINTABLE", "печатается"},
-      {"Фурнитура створки", "_FCIS_SIDENO", "сторона"},
-      {"Фурнитура створки", "_FCIS_LENGTH", "длина, мм"},
-      {"Фурнитура створки", "_FCIS_COUNT", "количество"},
-      {"Фурнитура створки", "_FCIS_PARENTCOMPLECT", "комплект строки"},
-      {"Фурнитура створки", "_FCIS_PARENTCOMPLECT_NAME", "наименование комплекта строки"},
-      {"Фурнитура створки", "_FCIS_HISTORY", "история подбора"},
-      {"Фурнитура створки", "_FCIS_COMMENT", "примечание"},
+      {"Фирма", "_KVF_FIRMNAME", "наименование фирмы", [](const R& r, V& v) { return Set(v, Setup().Firm.Name); }},
+      {"Фирма", "_KVF_ADDRESS", "адрес", [](const R& r, V& v) { return Set(v, Setup().Firm.Address); }},
+      {"Фирма", "_KVF_JUSTADDRESS", "юридический адрес",
+       [](const R& r, V& v) { return Set(v, Setup().Firm.JustAddress); }},
+      {"Фирма", "_KVF_ZIPCODE", "индекс", [](const R& r, V& v) { return Set(v, Setup().Firm.ZipCode); }},
+      {"Фирма", "_KVF_PHONES", "телефоны одной строкой", [](const R& r, V& v) { return Set(v, Setup().PhoneLine()); }},
+      {"Фирма", "_KVF_PHONE_1", "телефон 1", [](const R& r, V& v) { return Set(v, Setup().Firm.Phone1); }},
+      {"Фирма", "_KVF_PHONE_2", "телефон 2", [](const R& r, V& v) { return Set(v, Setup().Firm.Phone2); }},
+      {"Фирма", "_KVF_PHONE_3", "телефон 3", [](const R& r, V& v) { return Set(v, Setup().Firm.Phone3); }},
+      {"Фирма", "_KVF_FAX", "факс", [](const R& r, V& v) { return Set(v, Setup().Firm.Fax); }},
+      {"Фирма", "_KVF_EMAIL", "электронная почта", [](const R& r, V& v) { return Set(v, Setup().Firm.EMail); }},
+      {"Фирма", "_KVF_INTERNET", "сайт", [](const R& r, V& v) { return Set(v, Setup().Firm.Internet); }},
+      {"Фирма", "_KVF_INN", "ИНН", [](const R& r, V& v) { return Set(v, Setup().Firm.INN); }},
+      {"Фирма", "_KVF_ACCOUNT", "расчетный счет", [](const R& r, V& v) { return Set(v, Setup().Firm.Account); }},
+      {"Фирма", "_KVF_DIRECTOR", "руководитель", [](const R& r, V& v) { return Set(v, Setup().Firm.Director); }},
+      {"Фирма", "_KVF_BOOKKEEPER", "бухгалтер", [](const R& r, V& v) { return Set(v, Setup().Firm.BookKeeper); }},
+      {"Фирма", "_KVF_CONFIGNAME", "имя конфигурации", [](const R& r, V& v) { return Set(v, Config().ConfigName); }},
+      {"Заказ", "_ORDER_NO", "номер заказа", [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FOrderNo); }},
+      {"Заказ", "_ORDER_ALTNO", "дополнительный номер",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FAltOrderNo); }},
+      {"Заказ", "_ORDER_DATE", "дата регистрации",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FRegDate); }},
+      {"Заказ", "_ORDER_CUSTOMER", "заказчик",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FCustomer); }},
+      {"Заказ", "_ORDER_PHONE", "телефон заказчика",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FPhones); }},
+      {"Заказ", "_ORDER_OBJ", "объект", [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FObjectName); }},
+      {"Заказ", "_ORDER_ADDRESS", "адрес объекта",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FAddress); }},
+      {"Заказ", "_ORDER_REMARK", "примечание", [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FRemark); }},
+      {"Заказ", "_ORDER_FURNSYS", "система фурнитуры",
+       [](const R& r, V& v) { return r.order_ && Set(v, GetSystemName(r.order_->FFurnSys)); }},
+      {"Заказ", "_ORDER_FURNCOLOR", "цвет фурнитуры",
+       [](const R& r, V& v) { return r.order_ && Set(v, GetColorName(r.order_->FFurnColor)); }},
+      {"Заказ", "_ORDER_PROFSYS", "система профиля",
+       [](const R& r, V& v) { return r.order_ && Set(v, GetProfSysName(r.order_->FProfSys)); }},
+      {"Заказ", "_ORDER_CURRENCY", "валюта",
+       [](const R& r, V& v) { return r.order_ && Set(v, GetCurrencyName(r.order_->FCurrencyID)); }},
+      {"Заказ", "_ORDER_PRICEGROUPNO", "ценовая группа",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FPriceGroupNo); }},
+      {"Заказ", "_ORDER_NDSTAX", "ставка НДС, %",
+       [](const R& r, V& v) { return r.order_ && Set(v, FloatDecimal(r.order_->FNDSTax)); }},
+      {"Заказ", "_ORDER_GETTOTALNDS", "НДС на итог (да/нет)",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FTotalNDS); }},
+      {"Заказ", "_ORDER_SHOWINCLUDENDS", "цены с НДС (да/нет)",
+       [](const R& r, V& v) { return r.order_ && Set(v, r.order_->FShowIncludingNDS); }},
+      {"Позиция", "_POS_NO", "номер позиции",
+       [](const R& r, V& v) { return r.Position() && Set(v, r.position_->FPosNo); }},
+      {"Позиция", "_POS_NAME", "наименование",
+       [](const R& r, V& v) { return r.Position() && Set(v, r.position_->FName); }},
+      {"Позиция", "_POS_NUMBER", "количество",
+       [](const R& r, V& v) { return r.Position() && Set(v, r.position_->FNumber); }},
+      {"Позиция", "_POS_OBJECTTYPE", "вид: 0 окно, 1 дверь",
+       [](const R& r, V& v) { return r.Position() && Set(v, static_cast<int>(r.position_->FObjectType)); }},
+      {"Позиция", "_POS_NOTE", "примечание",
+       [](const R& r, V& v) { return r.Position() && Set(v, Joined(r.position_->FNote, "\n")); }},
+      {"Позиция", "_POS_PROFSYS", "система профиля",
+       [](const R& r, V& v) { return r.Position() && Set(v, GetProfSysName(r.position_->FProfSys)); }},
+      {"Позиция", "_POS_FURNSYS", "система фурнитуры",
+       [](const R& r, V& v) { return r.Position() && Set(v, GetSystemName(r.position_->FFurnSys)); }},
+      {"Позиция", "_POS_COLOR", "цвет фурнитуры",
+       [](const R& r, V& v) { return r.Position() && Set(v, GetColorName(r.position_->FFurnColor)); }},
+      {"Позиция", "_POS_ORDERNO", "номер заказа позиции выборки",
+       [](const R& r, V& v) { return r.selItem_ && Set(v, r.selItem_->FOrderNo); }},
+      {"Выборка", "_SEL_NO", "номер выборки",
+       [](const R& r, V& v) { return r.selection_ && Set(v, r.selection_->FSelectionNo); }},
+      {"Выборка", "_SEL_DATE", "дата", [](const R& r, V& v) { return r.selection_ && Set(v, r.selection_->FSelDate); }},
+      {"Выборка", "_SEL_NAME", "наименование",
+       [](const R& r, V& v) { return r.selection_ && Set(v, r.selection_->FSelName); }},
+      {"Выборка", "_SEL_NOTE", "примечание",
+       [](const R& r, V& v) { return r.selection_ && Set(v, Joined(r.selection_->FNote, "\n")); }},
+      {"Выборка", "_SEL_ORDERLIST", "список заказов",
+       [](const R& r, V& v) { return r.selection_ && Set(v, r.selection_->GetOrderList()); }},
+      {"Выборка", "_SEL_CURRENCY", "валюта",
+       [](const R& r, V& v) { return r.selection_ && Set(v, GetCurrencyName(r.selection_->FCurrencyID)); }},
+      {"Выборка", "_SEL_PRICEGROUPNO", "ценовая группа",
+       [](const R& r, V& v) { return r.selection_ && Set(v, r.selection_->FPriceGroupNo); }},
+      {"Выборка", "_SEL_NDSTAX", "ставка НДС, %",
+       [](const R& r, V& v) { return r.selection_ && Set(v, FloatDecimal(r.selection_->FNDSTax)); }},
+      {"Материалы", "_OMS_ID", "код", [](const R& r, V& v) { return r.Material() && Set(v, r.Material()->FArticle); }},
+      {"Материалы", "_OMS_ARTICLE", "артикул",
+       [](const R& r, V& v) { return r.Material() && Set(v, CatalogField(r.Material()->FArticle, "Article")); }},
+      {"Материалы", "_OMS_PRODARTICLE", "артикул изготовителя",
+       [](const R& r, V& v) { return r.Material() && Set(v, CatalogField(r.Material()->FArticle, "ProdArticle")); }},
+      {"Материалы", "_OMS_PRODARTICLE1", "артикул изготовителя 1",
+       [](const R& r, V& v) { return r.Material() && Set(v, CatalogField(r.Material()->FArticle, "ProdArticle1")); }},
+      {"Материалы", "_OMS_PRODARTICLE2", "артикул изготовителя 2",
+       [](const R& r, V& v) { return r.Material() && Set(v, CatalogField(r.Material()->FArticle, "ProdArticle2")); }},
+      {"Материалы", "_OMS_PRODARTICLE3", "артикул изготовителя 3",
+       [](const R& r, V& v) { return r.Material() && Set(v, CatalogField(r.Material()->FArticle, "ProdArticle3")); }},
+      {"Материалы", "_OMS_NAME", "наименование",
+       [](const R& r, V& v) { return r.Material() && Set(v, GetArticleName(r.Material()->FArticle, false)); }},
+      {"Материалы", "_OMS_UNIT", "единица",
+       [](const R& r, V& v) { return r.Material() && Set(v, GetArticleUnit(r.Material()->FArticle)); }},
+      {"Материалы", "_OMS_NUMBER", "количество",
+       [](const R& r, V& v) { return r.Material() && Set(v, FloatDecimal(r.Material()->FNumber)); }},
+      {"Материалы", "_OMS_PRICE", "цена",
+       [](const R& r, V& v) { return r.Material() && Set(v, r.Material()->FPrice.ToDouble()); }},
+      {"Материалы", "_OMS_COST", "сумма",
+       [](const R& r, V& v) { return r.Material() && Set(v, r.Material()->FCost.ToDouble()); }},
+      {"Створка", "_CFCS_FALZSIZE_WIDTH", "ширина по фальцу, мм",
+       [](const R& r, V& v) { return r.complement_ && r.SashSize(v, true); }},
+      {"Створка", "_CFCS_FALZSIZE_HEIGHT", "высота по фальцу, мм",
+       [](const R& r, V& v) { return r.complement_ && r.SashSize(v, false); }},
+      {"Створка", "_CFCS_HANDLEHEIGHT", "высота ручки, мм",
+       [](const R& r, V& v) { return r.complement_ && Set(v, r.complement_->FFlugel ? r.complement_->FFlugel->GetHandleHeight() : 0); }},
+      {"Створка", "_CFCS_COMPLECTNAME", "комплект",
+       [](const R& r, V& v) { return r.complement_ && Set(v, GetComplectPrintName(r.complement_->FComplect).first); }},
+      {"Створка", "_CFCS_PRINTABLE", "комплект печатается (да/нет)",
+       [](const R& r, V& v) { return r.complement_ && Set(v, GetComplectPrintName(r.complement_->FComplect).second); }},
+      {"Створка", "_CFCS_FURNSYS", "система фурнитуры",
+       [](const R& r, V& v) { return r.complement_ && Set(v, GetSystemName(r.complement_->FFurnSys)); }},
+      {"Створка", "_CFCS_PROFSYS", "система профиля",
+       [](const R& r, V& v) { return r.complement_ && Set(v, GetProfSysName(r.complement_->FProfSys)); }},
+      {"Створка", "_CFCS_FURNCOLOR", "цвет",
+       [](const R& r, V& v) { return r.complement_ && Set(v, GetColorName(r.complement_->FColor)); }},
+      {"Створка", "_CFCS_PROPERTY", "печатаемые свойства (ключи)",
+       [](const R& r, V& v) { return r.complement_ && Set(v, PropertyValues(*r.complement_, true)); }},
+      {"Створка", "_CFCS_ALLPROPERTY", "все свойства (ключи)",
+       [](const R& r, V& v) { return r.complement_ && Set(v, PropertyValues(*r.complement_, false)); }},
+      {"Фурнитура створки", "_FCIS_INDEX", "номер строки с 0",
+       [](const R& r, V& v) { return r.Item() && Set(v, r.itemIndex_); }},
+      {"Фурнитура створки", "_FCIS_ID", "код", [](const R& r, V& v) { return r.Item() && Set(v, r.Item()->FArticle); }},
+      {"Фурнитура створки", "_FCIS_ARTICLE", "артикул",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "Article")); }},
+      {"Фурнитура створки", "_FCIS_PRODARTICLE", "артикул изготовителя",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "ProdArticle")); }},
+      {"Фурнитура створки", "_FCIS_PRODARTICLE1", "артикул изготовителя 1",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "ProdArticle1")); }},
+      {"Фурнитура створки", "_FCIS_PRODARTICLE2", "артикул изготовителя 2",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "ProdArticle2")); }},
+      {"Фурнитура створки", "_FCIS_PRODARTICLE3", "артикул изготовителя 3",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "ProdArticle3")); }},
+      {"Фурнитура створки", "_FCIS_NAME", "наименование",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "Name")); }},
+      {"Фурнитура створки", "_FCIS_SHORTNAME", "краткое наименование",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "ShortName")); }},
+      {"Фурнитура створки", "_FCIS_GOST", "ГОСТ",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "GOST")); }},
+      {"Фурнитура створки", "_FCIS_UNIT", "единица",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "Unit")); }},
+      {"Фурнитура створки", "_FCIS_PRINTABLE", "печатается",
+       [](const R& r, V& v) { return r.Item() && Set(v, CatalogField(r.Item()->FArticle, "Printable")); }},
+      {"Фурнитура створки", "_FCIS_SIDENO", "сторона",
+       [](const R& r, V& v) { return r.Item() && Set(v, r.Item()->FSideNo); }},
+      {"Фурнитура створки", "_FCIS_LENGTH", "длина, мм",
+       [](const R& r, V& v) { return r.Item() && Set(v, FloatDecimal(r.Item()->FLength)); }},
+      {"Фурнитура створки", "_FCIS_COUNT", "количество",
+       [](const R& r, V& v) { return r.Item() && Set(v, r.Item()->FCount); }},
+      {"Фурнитура створки", "_FCIS_PARENTCOMPLECT", "комплект строки",
+       [](const R& r, V& v) { return r.Item() && Set(v, r.Item()->FParentComplect); }},
+      {"Фурнитура створки", "_FCIS_PARENTCOMPLECT_NAME", "наименование комплекта строки",
+       [](const R& r, V& v) { return r.Item() && Set(v, GetComplectName(r.Item()->FParentComplect)); }},
+      {"Фурнитура створки", "_FCIS_HISTORY", "история подбора",
+       [](const R& r, V& v) { return r.Item() && Set(v, r.Item()->FHistory); }},
+      {"Фурнитура створки", "_FCIS_COMMENT", "примечание",
+       [](const R& r, V& v) { return r.Item() && Set(v, r.Item()->FComment); }},
       {"Функции", "_INIT_ORDERMATLIST('SORT_BY_NAME')", "собрать материалы заказа (до полосы материалов)"},
       {"Функции", "_INIT_SELMATLIST('SORT_BY_NAME')", "собрать материалы выборки"},
       {"Функции", "_LOADLOGO()", "загрузить логотип в рисунок LogoPicture"},

@@ -20,15 +20,23 @@ class TkvfOrderSelection;
 class TkvfOrderSelectionItem;
 class TkvfConstruction;
 class TkvfFurnComp;
+struct TkvfFurnItem;
 
-// A name a template can use through the binding, for the designer's list.
+class TDM_Report;
+// Sets a variable's value from the records being printed; false when the
+// variable's record is not bound (no order, no material line ...).
+using TBindingGetter = bool (*)(const TDM_Report&, TExprValue&);
+
+// A name a template can use through the binding: the designer lists them, and
+// a variable's value comes from its getter.
 struct TBindingName {
   const char* group;  // "Фирма", "Заказ", ...
   const char* name;   // "_ORDER_NO", or a call: "_REPLACESTR(text, from, to)"
   const char* hint;
+  TBindingGetter get = nullptr;  // none: a function or the builder's own name
 };
-// Every variable of the binding in its groups, its user functions, and the
-// builder's own names (page numbers, totals, IIF).
+// Every variable of the binding in its groups with its getter, its user
+// functions, and the builder's own names (page numbers, totals, IIF).
 const std::vector<TBindingName>& BindingNames();
 // The datasets the binding offers to data bands.
 const std::vector<std::string>& BindingDatasets();
@@ -64,13 +72,12 @@ class TDM_Report : public TReportHost {
   void NextPosition();
   void FirstSelItem();
   void NextSelItem();
-  bool FirmVariable(const std::string& n, TExprValue& v) const;
-  bool OrderVariable(const std::string& n, TExprValue& v) const;
-  bool PositionVariable(const std::string& n, TExprValue& v) const;
-  bool SelectionVariable(const std::string& n, TExprValue& v);
-  bool MaterialVariable(const std::string& n, TExprValue& v) const;
-  bool ComplementVariable(const std::string& n, TExprValue& v) const;
-  bool ItemVariable(const std::string& n, TExprValue& v) const;
+  friend const std::vector<TBindingName>& BindingNames();  // the getters read the cursors
+  // The records being printed; null when not bound.
+  const TkvfConstruction* Position() const;  // of the order, or of the selection item's order
+  const TkvfMatListItem* Material() const;
+  const TkvfFurnItem* Item() const;
+  bool SashSize(TExprValue& v, bool width) const;
   void InitMatList(bool selection, const std::string& key);
 
   TkvfOrder* order_ = nullptr;

@@ -6,6 +6,17 @@
 
 namespace kvf {
 
+bool ArcGeometry(TPoint a, TPoint b, TPoint s, TPoint e, TArcGeometry& arc) {
+  arc.cx = (a.X + b.X) / 2.0, arc.cy = (a.Y + b.Y) / 2.0;
+  arc.rx = std::abs(b.X - a.X) / 2.0, arc.ry = std::abs(b.Y - a.Y) / 2.0;
+  if (arc.rx <= 0 || arc.ry <= 0) return false;
+  arc.start = std::atan2(-(s.Y - arc.cy) / arc.ry, (s.X - arc.cx) / arc.rx);
+  const double end = std::atan2(-(e.Y - arc.cy) / arc.ry, (e.X - arc.cx) / arc.rx);
+  arc.span = end - arc.start;
+  while (arc.span <= 0) arc.span += 2 * M_PI;
+  return true;
+}
+
 void DrawLine(TCanvas& canvas, TPoint p1, TPoint p2) {
   canvas.MoveTo(p1);
   canvas.LineTo(p2);

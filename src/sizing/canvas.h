@@ -77,6 +77,14 @@ class TCanvas {
   TPoint viewportOrigin_, windowOrigin_;
 };
 
+// The arc of TCanvas::Arc in device units: centre, radii and the angles in
+// radians counter-clockwise on the screen, as the rays to the two points give
+// them (span in (0, 2π]). False for a flat box: nothing to draw.
+struct TArcGeometry {
+  double cx = 0, cy = 0, rx = 0, ry = 0, start = 0, span = 0;
+};
+bool ArcGeometry(TPoint topLeft, TPoint bottomRight, TPoint start, TPoint end, TArcGeometry& arc);
+
 // Draws a line from p1 to p2.
 void DrawLine(TCanvas& canvas, TPoint p1, TPoint p2);
 // A line (r = 0) or the arc about `centre` drawn counter-clockwise from p2 to p1,

@@ -42,19 +42,12 @@ void TSvgCanvas::LineTo(TPoint p) {
 }
 
 void TSvgCanvas::Arc(TPoint topLeft, TPoint bottomRight, TPoint start, TPoint end) {
-  const TPoint a = ToDevice(topLeft), b = ToDevice(bottomRight), s = ToDevice(start), e = ToDevice(end);
-  const double cx = (a.X + b.X) / 2.0, cy = (a.Y + b.Y) / 2.0;
-  const double rx = std::abs(b.X - a.X) / 2.0, ry = std::abs(b.Y - a.Y) / 2.0;
-  if (rx <= 0 || ry <= 0) return;
-  // Angles counter-clockwise on the screen, as the rays to the two points give them.
-  const double ts = std::atan2(-(s.Y - cy) / ry, (s.X - cx) / rx);
-  const double te = std::atan2(-(e.Y - cy) / ry, (e.X - cx) / rx);
-  double span = te - ts;
-  while (span <= 0) span += 2 * kPi;
-  const double x1 = cx + rx * std::cos(ts), y1 = cy - ry * std::sin(ts);
-  const double x2 = cx + rx * std::cos(te), y2 = cy - ry * std::sin(te);
-  body_ += fmt::format("<path d=\"M {:.2f} {:.2f} A {:.2f} {:.2f} 0 {} 0 {:.2f} {:.2f}\" {}/>\n", x1, y1, rx, ry,
-                       span > kPi ? 1 : 0, x2, y2, Stroke());
+  TArcGeometry g;
+  if (!ArcGeometry(ToDevice(topLeft), ToDevice(bottomRight), ToDevice(start), ToDevice(end), g)) return;
+  const double x1 = g.cx + g.rx * std::cos(g.start), y1 = g.cy - g.ry * std::sin(g.start);
+  const double x2 = g.cx + g.rx * std::cos(g.start + g.span), y2 = g.cy - g.ry * std::sin(g.start + g.span);
+  body_ += fmt::format("<path d=\"M {:.2f} {:.2f} A {:.2f} {:.2f} 0 {} 0 {:.2f} {:.2f}\" {}/>\n", x1, y1, g.rx, g.ry,
+                       g.span > kPi ? 1 : 0, x2, y2, Stroke());
 }
 
 void TSvgCanvas::TextOut(TPoint p, const std::string& text) {

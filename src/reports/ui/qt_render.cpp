@@ -7,7 +7,6 @@
 #include <QRawFont>
 #include <QImage>
 #include <QPageLayout>
-#include <QPdfWriter>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -15,6 +14,7 @@
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "reports/pdf_writer.h"
 #include "sizing/ui/qt_canvas.h"
 
 namespace kvf {
@@ -280,29 +280,278 @@ TSketchRecording RecordSketch(double widthMm, double heightMm, const std::functi
   return recording;
 }
 
+namespace {
+
+// --- PDF: the prepared pages drawn by our own writer, with the faces Qt found ---
+
+// The face Qt uses for a font, as the PDF writer reads it; a face without
+// TrueType outlines is replaced by the bundled font of the same style.
+std::shared_ptr<const TTrueTypeFace> PdfFace(const QFont& font) {
+  static std::map<std::string, std::shared_ptr<const TTrueTypeFace>> faces;
+  const std::string key = font.family().toStdString() + (font.bold() ? "|b" : "|") + (font.italic() ? "i" : "");
+  auto it = faces.find(key);
+  if (it != faces.end()) return it->second;
+  auto read = [](const QFont& f) {
+    const QRawFont raw = QRawFont::fromFont(f);
+    if (!raw.isValid()) throw EKvfError(fmt::format("Шрифт {} не найден", f.family().toStdString()));
+    return std::make_shared<const TTrueTypeFace>([&raw](std::string_view tag) {
+      const QByteArray t = raw.fontTable(std::string(tag).c_str());
+      return std::string(t.constData(), static_cast<size_t>(t.size()));
+    });
+  };
+  std::shared_ptr<const TTrueTypeFace> face;
+  try {
+    face = read(font);
+  } catch (const EKvfError&) {
+    QFont bundled(QStringLiteral("DejaVu Sans"));
+    bundled.setBold(font.bold());
+    bundled.setItalic(font.italic());
+    face = read(bundled);
+  }
+  return faces.emplace(key, std::move(face)).first->second;
+}
+
+// One PDF document: the writer and the fonts and pictures it holds.
+class TPdfOutput {
+ public:
+  explicit TPdfOutput(const std::string& file) : writer(file) {}
+
+  int Font(const QFont& font) {
+    const std::string key = font.family().toStdString() + (font.bold() ? "|b" : "|") + (font.italic() ? "i" : "");
+    auto it = fonts_.find(key);
+    if (it == fonts_.end()) it = fonts_.emplace(key, writer.AddFont(PdfFace(font))).first;
+    return it->second;
+  }
+  // The picture of a file, once per document however often it prints; -1: none.
+  int Picture(const std::string& file, QSize& size) {
+    auto it = pictures_.find(file);
+    if (it == pictures_.end()) {
+      QImage image;
+      if (!file.empty() && !WholeFileProblem(file, kMaxPictureBytes)) image.load(Q(file));  // never a FIFO
+      int id = -1;
+      if (!image.isNull()) {
+        const bool alpha = image.hasAlphaChannel();
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        std::string pixels, mask;
+        for (int y = 0; y < rgb.height(); ++y)
+          pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), static_cast<size_t>(rgb.width()) * 3);
+        if (alpha) {
+          const QImage a = image.convertToFormat(QImage::Format_Alpha8);
+          for (int y = 0; y < a.height(); ++y)
+            mask.append(reinterpret_cast<const char*>(a.constScanLine(y)), static_cast<size_t>(a.width()));
+        }
+        id = writer.AddImage(rgb.width(), rgb.height(), pixels, mask);
+      }
+      it = pictures_.emplace(file, std::make_pair(id, image.size())).first;
+    }
+    size = it->second.second;
+    return it->second.first;
+  }
+
+  TPdfWriter writer;
+
+ private:
+  std::map<std::string, int> fonts_;
+  std::map<std::string, std::pair<int, QSize>> pictures_;
+};
+
+// One line of a report's text in its box (vertically centred), as DrawLine paints it.
+void PdfLine(TPdfOutput& out, TPdfPage& page, double left, double top, double width, double height, THAlign align,
+             std::string_view text, const TReportFont& f) {
+  const double mmPerPixel = MmPerReferencePixel(f);
+  const TRawFace& metrics = RawFace(f);
+  const int font = out.Font(ReferenceFont(f));
+  const TTrueTypeFace& face = out.writer.Font(font);
+  const double em = f.size / 72.0 * kMmPerInch;
+  const double w = face.TextWidth(text) * em / 1000;
+  double x = left;
+  if (align == THAlign::Right) x = left + width - w;
+  else if (align == THAlign::Center) x = left + (width - w) / 2;
+  const double baseline = top + (height - metrics.height * mmPerPixel) / 2 + metrics.ascent * mmPerPixel;
+  page.FillColor(f.color);
+  page.Text(font, em, x, baseline, text);
+  if (f.underline) {
+    const double thickness = face.UnderlineThickness() * em / 1000;
+    page.Rect(x, baseline - face.UnderlinePosition() * em / 1000 - thickness / 2, w, thickness);
+    page.Fill();
+  }
+}
+
+void PdfFrame(TPdfPage& page, double x, double y, double w, double h, const TFrameSides& f) {
+  if (!(f.left || f.top || f.right || f.bottom)) return;
+  page.StrokeColor(f.color);
+  page.LineWidth(f.width);
+  if (f.left && f.top && f.right && f.bottom) {
+    page.Rect(x, y, w, h);
+  } else {
+    auto line = [&page](double x1, double y1, double x2, double y2) {
+      page.MoveTo(x1, y1);
+      page.LineTo(x2, y2);
+    };
+    if (f.left) line(x, y, x, y + h);
+    if (f.top) line(x, y, x + w, y);
+    if (f.right) line(x + w, y, x + w, y + h);
+    if (f.bottom) line(x, y + h, x + w, y + h);
+  }
+  page.Stroke();
+}
+
+void PdfText(TPdfOutput& out, TPdfPage& page, const TPreparedText& t) {
+  if (t.fill >= 0) {
+    page.FillColor(static_cast<uint32_t>(t.fill));
+    page.Rect(t.x, t.y, t.width, t.height);
+    page.Fill();
+  }
+  if (t.clip) {
+    page.Save();
+    page.ClipRect(t.x, t.y, t.width, t.height);
+  }
+  const double textHeight = t.lineHeight * static_cast<double>(t.lines.size());
+  double y = t.y;
+  if (t.vAlign == TVAlign::Center) y += (t.height - textHeight) / 2;
+  if (t.vAlign == TVAlign::Bottom) y += t.height - textHeight;
+  const double pad = TextPadding(t.frame);
+  for (const std::string& line : t.lines) {
+    if (!line.empty()) PdfLine(out, page, t.x + pad, y, t.width - 2 * pad, t.lineHeight, t.hAlign, line, t.font);
+    y += t.lineHeight;
+  }
+  if (t.clip) page.Restore();
+  PdfFrame(page, t.x, t.y, t.width, t.height, t.frame);
+}
+
+void PdfShape(TPdfPage& page, const TPreparedShape& s) {
+  page.StrokeColor(kBlack);
+  page.LineWidth(s.lineWidth);
+  if (s.kind == TObjectKind::Line) {
+    page.MoveTo(s.x, s.y);
+    page.LineTo(s.x + s.width, s.y + s.height);
+  } else {
+    if (s.fill >= 0) {
+      page.FillColor(static_cast<uint32_t>(s.fill));
+      page.Rect(s.x, s.y, s.width, s.height);
+      page.Fill();
+    }
+    page.Rect(s.x, s.y, s.width, s.height);
+  }
+  page.Stroke();
+}
+
+void PdfPicture(TPdfOutput& out, TPdfPage& page, const TPreparedPicture& pic) {
+  QSize size;
+  const int image = out.Picture(pic.file, size);
+  if (image >= 0) {
+    double w = pic.width, h = pic.height;
+    if (pic.keepAspect) {
+      const QSizeF scaled = QSizeF(size).scaled(QSizeF(w, h), Qt::KeepAspectRatio);
+      w = scaled.width(), h = scaled.height();
+    }
+    page.Image(image, pic.x, pic.y, w, h);
+  }
+  PdfFrame(page, pic.x, pic.y, pic.width, pic.height, pic.frame);
+}
+
+// A sketch's recording replayed into the page, in sketch pixels.
+class TPdfCanvas : public TCanvas {
+ public:
+  TPdfCanvas(TPdfOutput& out, TPdfPage& page) : out_(out), page_(page) {}
+  void MoveTo(TPoint p) override { pos_ = ToDevice(p); }
+  void LineTo(TPoint p) override {
+    const TPoint to = ToDevice(p);
+    ApplyPen();
+    page_.MoveTo(pos_.X, pos_.Y);
+    page_.LineTo(to.X, to.Y);
+    page_.Stroke();
+    pos_ = to;
+  }
+  void Arc(TPoint topLeft, TPoint bottomRight, TPoint start, TPoint end) override {
+    TArcGeometry g;
+    if (!ArcGeometry(ToDevice(topLeft), ToDevice(bottomRight), ToDevice(start), ToDevice(end), g)) return;
+    ApplyPen();
+    // Bézier pieces of at most a quarter turn
+    const int pieces = static_cast<int>(std::ceil(g.span / (M_PI / 2) - 1e-9));
+    const double step = g.span / pieces, k = 4.0 / 3.0 * std::tan(step / 4);
+    auto at = [&g](double t) { return QPointF(g.cx + g.rx * std::cos(t), g.cy - g.ry * std::sin(t)); };
+    auto tangent = [&g](double t) { return QPointF(-g.rx * std::sin(t), -g.ry * std::cos(t)); };
+    const QPointF first = at(g.start);
+    page_.MoveTo(first.x(), first.y());
+    for (int i = 0; i < pieces; ++i) {
+      const double t0 = g.start + step * i, t1 = t0 + step;
+      const QPointF p0 = at(t0), p3 = at(t1), c1 = p0 + k * tangent(t0), c2 = p3 - k * tangent(t1);
+      page_.CurveTo(c1.x(), c1.y(), c2.x(), c2.y(), p3.x(), p3.y());
+    }
+    page_.Stroke();
+  }
+  void TextOut(TPoint p, const std::string& text) override {
+    const TPoint d = ToDevice(p);
+    const QFont font = CanvasQFont(Font);
+    const QFontMetrics metrics(font);
+    const int w = metrics.horizontalAdvance(Q(text));
+    const unsigned align = TextAlign();
+    double x = 0, y = metrics.ascent();  // the reference point, relative to the text's top-left
+    if ((align & 6) == text_align::kCenter) x = w / 2.0;
+    else if ((align & 6) == text_align::kRight) x = w;
+    if ((align & 24) == text_align::kTop) y = 0;
+    else if ((align & 24) == text_align::kBottom) y = metrics.height();
+    const double angle = Font.Escapement / 10.0, turn = -angle * M_PI / 180;
+    const double lx = -x, ly = -y + metrics.ascent();  // the baseline's left end before turning
+    const double bx = d.X + lx * std::cos(turn) - ly * std::sin(turn), by = d.Y + lx * std::sin(turn) + ly * std::cos(turn);
+    page_.FillColor(Font.Color);
+    page_.Text(out_.Font(font), font.pixelSize(), bx, by, text, angle);
+  }
+  TSize TextExtent(const std::string& text) override {
+    const QFontMetrics metrics(CanvasQFont(Font));
+    return {metrics.horizontalAdvance(Q(text)), metrics.height()};
+  }
+
+ private:
+  void ApplyPen() {
+    page_.StrokeColor(Pen.Color);
+    page_.LineWidth(Pen.Width);
+  }
+  TPdfOutput& out_;
+  TPdfPage& page_;
+  TPoint pos_;
+};
+
+void PdfSketch(TPdfOutput& out, TPdfPage& page, const TPreparedSketch& s) {
+  if (!s.recording) {
+    TReportFont f;
+    f.bold = true;
+    f.color = 0xFF0000;
+    PdfLine(out, page, s.x, s.y, s.width, s.height, THAlign::Center, "ЭСКИЗ ИЗДЕЛИЯ", f);
+    return;
+  }
+  page.Save();
+  page.ClipRect(s.x, s.y, s.width, s.height);
+  page.Transform(1 / kSketchDotsPerMm, s.x, s.y);
+  page.LineCap(TPdfPage::TCap::Round);
+  TPdfCanvas canvas(out, page);
+  ReplayRecording(*s.recording, canvas);
+  page.Restore();
+}
+
+}  // namespace
+
 void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title) {
   if (report.pages.empty()) throw EKvfError("В отчете нет страниц");
   const std::string temp = file + ".tmp";
-  {
-    QPdfWriter writer(Q(temp));
-    writer.setResolution(static_cast<int>(kReferenceDpi));
-    writer.setTitle(Q(title));
-    writer.setCreator(QStringLiteral("Korvane ФУРНИТУРА"));
-    auto layoutOf = [](const TPreparedPage& p) {
-      return QPageLayout(QPageSize(QSizeF(p.width, p.height), QPageSize::Millimeter), QPageLayout::Portrait,
-                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    };
-    writer.setPageLayout(layoutOf(report.pages.front()));
-    QPainter painter;
-    if (!painter.begin(&writer)) throw EKvfError(fmt::format("Не удается записать файл {}", file));
-    for (size_t i = 0; i < report.pages.size(); ++i) {
-      if (i > 0) {
-        writer.setPageLayout(layoutOf(report.pages[i]));
-        writer.newPage();
+  try {
+    TPdfOutput out(temp);
+    for (const TPreparedPage& prepared : report.pages) {
+      TPdfPage& page = out.writer.BeginPage(prepared.width, prepared.height);
+      for (const TPreparedItem& item : prepared.items) {
+        if (const auto* t = std::get_if<TPreparedText>(&item)) PdfText(out, page, *t);
+        else if (const auto* sh = std::get_if<TPreparedShape>(&item)) PdfShape(page, *sh);
+        else if (const auto* pic = std::get_if<TPreparedPicture>(&item)) PdfPicture(out, page, *pic);
+        else if (const auto* sk = std::get_if<TPreparedSketch>(&item)) PdfSketch(out, page, *sk);
       }
-      PaintPreparedPage(painter, report.pages[i], kReferenceDpi / kMmPerInch);
+      out.writer.EndPage();
     }
-    if (!painter.end()) throw EKvfError(fmt::format("Не удается записать файл {}", file));
+    out.writer.Finish(title, "Korvane ФУРНИТУРА");
+  } catch (...) {
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    throw;
   }
   std::error_code ec;
   std::filesystem::rename(temp, file, ec);

@@ -19,13 +19,13 @@ void TQtCanvas::ApplyPen() {
   painter_.setBrush(Qt::NoBrush);
 }
 
-QFont TQtCanvas::MakeFont() const {
-  QFont font(QString::fromStdString(Font.Name));
-  font.setPixelSize(Font.Height > 0 ? Font.Height : 12);
-  font.setBold(Font.Bold);
-  font.setItalic(Font.Italic);
-  font.setUnderline(Font.Underline);
-  font.setStrikeOut(Font.StrikeOut);
+QFont CanvasQFont(const TFont& f) {
+  QFont font(QString::fromStdString(f.Name));
+  font.setPixelSize(f.Height > 0 ? f.Height : 12);
+  font.setBold(f.Bold);
+  font.setItalic(f.Italic);
+  font.setUnderline(f.Underline);
+  font.setStrikeOut(f.StrikeOut);
   return font;
 }
 
@@ -37,22 +37,17 @@ void TQtCanvas::LineTo(TPoint p) {
 }
 
 void TQtCanvas::Arc(TPoint topLeft, TPoint bottomRight, TPoint start, TPoint end) {
-  const TPoint a = ToDevice(topLeft), b = ToDevice(bottomRight), s = ToDevice(start), e = ToDevice(end);
-  const double cx = (a.X + b.X) / 2.0, cy = (a.Y + b.Y) / 2.0;
-  const double rx = std::abs(b.X - a.X) / 2.0, ry = std::abs(b.Y - a.Y) / 2.0;
-  if (rx <= 0 || ry <= 0) return;
-  const double ts = std::atan2(-(s.Y - cy) / ry, (s.X - cx) / rx) * 180 / M_PI;
-  const double te = std::atan2(-(e.Y - cy) / ry, (e.X - cx) / rx) * 180 / M_PI;
-  double span = te - ts;
-  while (span <= 0) span += 360;
+  TArcGeometry g;
+  if (!ArcGeometry(ToDevice(topLeft), ToDevice(bottomRight), ToDevice(start), ToDevice(end), g)) return;
+  const double ts = g.start * 180 / M_PI, span = g.span * 180 / M_PI;
   ApplyPen();
-  painter_.drawArc(QRectF(cx - rx, cy - ry, 2 * rx, 2 * ry), static_cast<int>(std::lround(ts * 16)),
+  painter_.drawArc(QRectF(g.cx - g.rx, g.cy - g.ry, 2 * g.rx, 2 * g.ry), static_cast<int>(std::lround(ts * 16)),
                    static_cast<int>(std::lround(span * 16)));
 }
 
 void TQtCanvas::TextOut(TPoint p, const std::string& text) {
   const TPoint d = ToDevice(p);
-  const QFont font = MakeFont();
+  const QFont font = CanvasQFont(Font);
   const QFontMetrics metrics(font);
   const QString qtext = QString::fromStdString(text);
   const int w = metrics.horizontalAdvance(qtext);
@@ -73,7 +68,7 @@ void TQtCanvas::TextOut(TPoint p, const std::string& text) {
 }
 
 TSize TQtCanvas::TextExtent(const std::string& text) {
-  const QFontMetrics metrics(MakeFont());
+  const QFontMetrics metrics(CanvasQFont(Font));
   return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
 }
 

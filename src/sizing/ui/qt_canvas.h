@@ -6,6 +6,9 @@
 
 namespace kvf {
 
+// The Qt font of a canvas font (its height in pixels).
+QFont CanvasQFont(const TFont& font);
+
 class TQtCanvas : public TCanvas {
  public:
   explicit TQtCanvas(QPainter& painter) : painter_(painter) {}
@@ -18,7 +21,6 @@ class TQtCanvas : public TCanvas {
 
  private:
   void ApplyPen();
-  QFont MakeFont() const;
   QPainter& painter_;
   TPoint pos_;
 };

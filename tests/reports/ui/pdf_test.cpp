@@ -8,6 +8,7 @@
 #include <QImage>
 #include <memory>
 
+#include "core/ui/qt_text.h"
 #include "reports/builder.h"
 #include "reports/ui/qt_render.h"
 #include "support/shell.h"
@@ -170,6 +171,106 @@ TEST(ReportPdf, ASketchReplaysAtAnyResolutionWithItsSizeAndLineWidths) {
   }
   EXPECT_NEAR(inks[1].edge, 2 * inks[0].edge, 1) << "the pen scales with the resolution";
   EXPECT_NEAR(inks[0].edge, 3 / kSketchDotsPerMm * 4, 1);
+}
+
+// Each kind of thing a page holds, written to PDF and painted by Qt (the
+// preview and the printer) at 8 dots a millimetre: the PDF shows it in the
+// same place and about as dark.
+TEST(ReportPdf, EachThingOfAPageLooksInThePdfAsOnTheScreen) {
+  if (!std::filesystem::exists("/usr/bin/pdftoppm")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
+  App();
+  test::TTempDir dir;
+  QImage picture(4, 2, QImage::Format_ARGB32);
+  picture.fill(Qt::black);
+  picture.setPixelColor(3, 0, QColor(0, 0, 0, 0));
+  const std::string pictureFile = (dir / "logo.png").string();
+  picture.save(Q(pictureFile));
+
+  auto text = [](std::vector<std::string> lines, THAlign align, bool frame, bool underline) {
+    TPreparedText t;
+    t.x = 5, t.y = 5, t.width = 50, t.height = 12, t.lineHeight = 4.1;
+    t.lines = std::move(lines);
+    t.hAlign = align;
+    t.vAlign = TVAlign::Center;
+    t.frame.left = t.frame.top = t.frame.right = t.frame.bottom = frame;
+    t.font.underline = underline;
+    return t;
+  };
+  TPreparedShape line;
+  line.x = 5, line.y = 5, line.width = 50, line.height = 25, line.lineWidth = 0.5;
+  TPreparedShape box = line;
+  box.kind = TObjectKind::Rectangle;
+  box.fill = 0x404040;
+  TPreparedPicture pic;
+  pic.x = 5, pic.y = 5, pic.width = 40, pic.height = 30, pic.file = pictureFile;
+  TPreparedSketch sketch;
+  sketch.x = 5, sketch.y = 5, sketch.width = 50, sketch.height = 30;
+  sketch.recording = std::make_shared<TSketchRecording>(RecordSketch(50, 30, [](TCanvas& c, int w, int h) {
+    c.Pen.Width = 2;
+    c.MoveTo({10, 10});
+    c.LineTo({w / 2, 10});
+    c.Arc({w / 2, 10}, {w - 10, h - 10}, {w - 10, h / 2}, {w / 2, h / 2});
+    c.Font.Height = 14;
+    c.Font.Escapement = 900;
+    c.SetTextAlign(text_align::kCenter | text_align::kBottom);
+    c.TextOut({20, h / 2}, "1200");
+    c.Font.Escapement = 0;
+    c.TextOut({w / 2, h - 5}, "600");
+  }));
+  TPreparedSketch placeholder = sketch;
+  placeholder.recording.reset();
+  const std::vector<std::pair<const char*, TPreparedItem>> items = {
+      {"text on the left", text({"Ножницы размер 2", "левые"}, THAlign::Left, false, false)},
+      {"text in the middle, framed", text({"Итого 1 234,50 руб."}, THAlign::Center, true, false)},
+      {"text on the right, underlined", text({"Стр. 1 из 2"}, THAlign::Right, false, true)},
+      {"line", line},
+      {"filled rectangle", box},
+      {"picture kept in proportion", pic},
+      {"sketch", sketch},
+      {"sketch placeholder", placeholder},
+  };
+  TPreparedReport report;
+  for (const auto& [name, item] : items) {
+    TPreparedPage page;
+    page.width = 60, page.height = 40;
+    page.items.push_back(item);
+    report.pages.push_back(page);
+  }
+  const std::string pdf = (dir / "kinds.pdf").string();
+  WritePdf(report, pdf, "Проба");
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(items[i].first);
+    QImage painted(480, 320, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QPainter painter(&painted);
+    PaintPreparedPage(painter, report.pages[i], 8);
+    painter.end();
+    const std::string out = (dir / "page").string();
+    test::ShellOutput("pdftoppm -gray -scale-to-x 480 -scale-to-y 320 -singlefile -f " + std::to_string(i + 1) + " -l " + std::to_string(i + 1) +
+                      " " + pdf + " " + out);
+    const QImage printed(Q(out + ".pgm"));
+    if (const char* shots = std::getenv("KVF_SCREENSHOT_DIR")) {  // side by side, to be looked at
+      QImage both(960, 320, QImage::Format_RGB32);
+      QPainter p(&both);
+      p.drawImage(0, 0, painted);
+      p.drawImage(480, 0, printed);
+      p.end();
+      both.save(QString::fromStdString(std::string(shots) + "/pdf_vs_screen_" + std::to_string(i + 1) + ".png"));
+    }
+    ASSERT_EQ(printed.size(), painted.size());
+    const TInk a = Ink(painted), b = Ink(printed);
+    EXPECT_NEAR(b.left, a.left, 3);
+    EXPECT_NEAR(b.top, a.top, 3);
+    EXPECT_NEAR(b.right, a.right, 3);
+    EXPECT_NEAR(b.bottom, a.bottom, 3);
+    auto dark = [](const QImage& image) {
+      int n = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 128;
+      return n;
+    };
+    EXPECT_NEAR(dark(printed), dark(painted), 0.2 * dark(painted) + 20);
+  }
 }
 
 }  // namespace
