@@ -149,7 +149,15 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
   return out;
 }
 
-std::string AnsiUpperCase(std::string_view utf8) { return MapCase(utf8, UpperOf); }
+std::string AnsiUpperCase(std::string_view utf8) {
+  if (IsAscii(utf8)) {  // names and codes: no case tables
+    std::string out(utf8);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return out;
+  }
+  return MapCase(utf8, UpperOf);
+}
 std::string AnsiLowerCase(std::string_view utf8) { return MapCase(utf8, LowerOf); }
 
 bool SameTextI(std::string_view a, std::string_view b) {

@@ -90,12 +90,11 @@ class TBuilder : public TExprHost {
 
   // TExprHost
   bool GetVariable(const std::string& name, TExprValue& value) override {
-    const std::string n = AnsiUpper(name);
-    if (n == "PAGE#") value = static_cast<double>(report_.pages.size());
-    else if (n == "TOTALPAGES#") value = static_cast<double>(totalPages_);
-    else if (n == "LINE#") value = static_cast<double>(line_);
-    else if (n == "DATE") value = std::floor(now_);
-    else if (n == "TIME") value = now_ - std::floor(now_);
+    if (SameTextI(name, "PAGE#")) value = static_cast<double>(report_.pages.size());
+    else if (SameTextI(name, "TOTALPAGES#")) value = static_cast<double>(totalPages_);
+    else if (SameTextI(name, "LINE#")) value = static_cast<double>(line_);
+    else if (SameTextI(name, "DATE")) value = std::floor(now_);
+    else if (SameTextI(name, "TIME")) value = now_ - std::floor(now_);
     else return host_.GetVariable(name, value);
     return true;
   }
@@ -371,7 +370,7 @@ class TBuilder : public TExprHost {
 
   std::string Expand(const TReportBand& band, const TReportObject& o) {
     std::string out;
-    for (const TTextPiece& piece : SplitObjectTextChecked(band, o)) {
+    for (TObjectPiece& piece : SplitObjectTextChecked(band, o)) {
       if (!piece.isExpression) {
         out += piece.text;
         continue;
@@ -383,8 +382,12 @@ class TBuilder : public TExprHost {
           continue;
         }
         TExprValue value;
-        if (!IsSystemName(piece.text) || !GetVariable(Trimmed(piece.text), value))
-          value = Parsed(piece.text).Evaluate(*this);
+        if (!piece.systemName.empty()) {
+          GetVariable(piece.systemName, value);
+        } else {
+          if (!piece.expression) piece.expression = &Parsed(piece.text);
+          value = piece.expression->Evaluate(*this);
+        }
         out += FormatReportValue(value, piece.format);
       } catch (const EKvfError& e) {
         throw EKvfError(fmt::format("Полоса {}, объект {}: [{}]: {}", BandTitle(band), o.name, ExpressionExcerpt(piece.text), e.what()));
@@ -399,13 +402,27 @@ class TBuilder : public TExprHost {
     if (it == parsed_.end()) it = parsed_.emplace(text, TExpression::Parse(text)).first;
     return it->second;
   }
-  const std::vector<TTextPiece>& SplitObjectTextChecked(const TReportBand& band, const TReportObject& o) {
+  // A piece of an object's text as the builder prints it: PAGE#, LINE# and
+  // TOTALPAGES# by name, other expressions parsed.
+  struct TObjectPiece : TTextPiece {
+    std::string systemName;                  // trimmed; empty: not one of those names
+    const TExpression* expression = nullptr;  // parsed when printed first
+  };
+  std::vector<TObjectPiece>& SplitObjectTextChecked(const TReportBand& band, const TReportObject& o) {
     if (const auto it = pieces_.find(&o); it != pieces_.end()) return it->second;
+    std::vector<TTextPiece> split;
     try {
-      return pieces_.emplace(&o, SplitObjectText(o.text)).first->second;
+      split = SplitObjectText(o.text);
     } catch (const EKvfError& e) {
       throw EKvfError(fmt::format("Полоса {}, объект {}: {}", BandTitle(band), o.name, e.what()));
     }
+    std::vector<TObjectPiece> pieces;
+    for (TTextPiece& p : split) {
+      TObjectPiece piece{std::move(p), {}, nullptr};
+      if (piece.isExpression && IsSystemName(piece.text)) piece.systemName = Trimmed(piece.text);
+      pieces.push_back(std::move(piece));
+    }
+    return pieces_.emplace(&o, std::move(pieces)).first->second;
   }
 
   // Lays the band out at (0, 0): texts evaluated and broken, stretching
@@ -593,7 +610,7 @@ class TBuilder : public TExprHost {
   std::vector<const TReportBand*> repeated_;
   std::map<std::string, TAccumulator> accumulators_;
   std::unordered_map<std::string, TExpression> parsed_;
-  std::unordered_map<const TReportObject*, std::vector<TTextPiece>> pieces_;
+  std::unordered_map<const TReportObject*, std::vector<TObjectPiece>> pieces_;
   const TReportBand* laying_ = nullptr;
   bool breakPending_ = false;
   TPreparedReport report_;
@@ -654,7 +671,7 @@ class TMarkMeasurer : public TTextMeasurer {
 }  // namespace
 
 bool CallReportFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) {
-  if (AnsiUpperCase(name) != "IIF") return false;
+  if (!SameTextI(name, "IIF")) return false;
   if (args.size() != 3) throw EKvfError("IIF: нужно три аргумента (условие, значение \"да\", значение \"нет\")");
   value = args[0].Value().AsBool() ? args[1].Value() : args[2].Value();
   return true;

@@ -359,14 +359,20 @@ void TPdfPage::Transform(double scale, double dx, double dy) {
   out_ += "cm\n";
 }
 void TPdfPage::StrokeColor(uint32_t rgb) {
+  if (state_.stroke == rgb) return;
+  state_.stroke = rgb;
   Numbers({((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0});
   out_ += "RG\n";
 }
 void TPdfPage::FillColor(uint32_t rgb) {
+  if (state_.fill == rgb) return;
+  state_.fill = rgb;
   Numbers({((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0});
   out_ += "rg\n";
 }
 void TPdfPage::LineWidth(double w) {
+  if (state_.width == w) return;
+  state_.width = w;
   Number(w);
   out_ += "w\n";
 }
@@ -398,11 +404,14 @@ double TPdfPage::Text(int font, double size, double x, double y, std::string_vie
   for (size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = NextCodePoint(utf8, pos);
     const uint16_t g = face.Glyph(cp);
-    entry.used.emplace(g, cp);
+    if (g >= entry.used.size()) entry.used.resize(g + 1u, 0);
+    if (!entry.used[g]) entry.used[g] = cp ? cp : 0xFFFD;
     width += face.Advance(g);
     for (int shift = 12; shift >= 0; shift -= 4) glyphs += kHex[(g >> shift) & 0xF];
   }
-  out_ += fmt::format("BT /F{} ", font);
+  out_ += "BT /F";
+  out_ += std::to_string(font);
+  out_ += ' ';
   Number(size);
   out_ += "Tf ";
   // the page's y runs down: the text's own y is turned back up
@@ -517,8 +526,9 @@ void TPdfWriter::EndPage() {
 
 void TPdfWriter::WriteFont(TFontEntry& font) {
   const TTrueTypeFace& face = *font.face;
-  std::vector<uint16_t> glyphs;
-  for (const auto& [g, cp] : font.used) glyphs.push_back(g);
+  std::vector<uint16_t> glyphs{0};  // .notdef always: a font never shown is still a whole font
+  for (size_t g = 1; g < font.used.size(); ++g)
+    if (font.used[g]) glyphs.push_back(static_cast<uint16_t>(g));
   // the subset's tag: six capitals that follow from the glyphs it holds
   uint32_t hash = 2166136261u;
   for (const uint16_t g : glyphs) hash = (hash ^ g) * 16777619u;
@@ -561,8 +571,8 @@ void TPdfWriter::WriteFont(TFontEntry& font) {
       "def\n1 begincodespacerange\n<0000> "
       "<FFFF>\nendcodespacerange\n";
   std::vector<std::pair<uint16_t, char32_t>> chars;
-  for (const auto& [g, cp] : font.used)
-    if (g != 0) chars.emplace_back(g, cp);
+  for (const uint16_t g : glyphs)
+    if (g != 0) chars.emplace_back(g, font.used[g]);
   for (size_t i = 0; i < chars.size(); i += 100) {
     const size_t n = std::min<size_t>(100, chars.size() - i);
     cmap += fmt::format("{} beginbfchar\n", n);
@@ -593,7 +603,6 @@ void TPdfWriter::Finish(const std::string& title, const std::string& creator) {
   EndPage();
   std::string resources = "<< /Font <<";
   for (size_t i = 0; i < fonts_.size(); ++i) {
-    fonts_[i].used.emplace(0, 0);  // .notdef: a font never shown is still a whole font
     WriteFont(fonts_[i]);
     resources += fmt::format(" /F{} {} 0 R", i, fonts_[i].object);
   }

@@ -75,8 +75,14 @@ class TPdfWriter;
 // The drawing of one page. Coordinates in mm, y down from the top edge.
 class TPdfPage {
  public:
-  void Save() { out_ += "q\n"; }
-  void Restore() { out_ += "Q\n"; }
+  void Save() {
+    out_ += "q\n";
+    saved_.push_back(state_);
+  }
+  void Restore() {
+    out_ += "Q\n";
+    if (!saved_.empty()) state_ = saved_.back(), saved_.pop_back();
+  }
   void ClipRect(double x, double y, double w, double h);
   // What follows is drawn moved by (dx, dy) and scaled by `scale`.
   void Transform(double scale, double dx, double dy);
@@ -104,6 +110,13 @@ class TPdfPage {
   void Numbers(std::initializer_list<double> values);
   TPdfWriter& writer_;
   std::string out_;
+  // The graphics state as set (-1: not yet): a colour or width set again is not written again.
+  struct TState {
+    int64_t fill = -1, stroke = -1;
+    double width = -1;
+  };
+  TState state_;
+  std::vector<TState> saved_;
 };
 
 class TPdfWriter {
@@ -131,7 +144,7 @@ class TPdfWriter {
   struct TFontEntry {
     std::shared_ptr<const TTrueTypeFace> face;
     int object = 0;
-    std::map<uint16_t, char32_t> used;  // glyph -> the first character shown with it
+    std::vector<char32_t> used;  // by glyph: the first character shown with it; 0: not shown
   };
   int NewObject();
   void BeginObject(int id);

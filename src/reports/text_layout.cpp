@@ -46,8 +46,14 @@ size_t FittingPrefix(std::string_view word, double width, const TReportFont& fon
 
 void BreakParagraph(std::string_view para, double width, const TReportFont& font, const TTextMeasurer& m,
                     std::vector<std::string>& lines) {
+  // A paragraph that fits is one line (widths only grow with the text: every
+  // shorter line would fit too); most of a report's cells are such.
+  if (m.TextWidth(font, para) <= width + kSlack) {
+    lines.emplace_back(para);
+    return;
+  }
   const size_t before = lines.size();
-  std::string line;
+  std::string line, candidate;
   size_t i = 0;
   bool any = false;
   while (i < para.size()) {
@@ -58,13 +64,13 @@ void BreakParagraph(std::string_view para, double width, const TReportFont& font
     while (i < para.size() && para[i] != ' ') ++i;
     std::string_view blanks = para.substr(start, wordStart - start);
     std::string_view word = para.substr(wordStart, i - wordStart);
+    candidate.assign(line).append(blanks).append(word);
     if (word.empty()) {  // trailing blanks
-      if (m.TextWidth(font, line + std::string(blanks)) <= width + kSlack) line += blanks;
+      if (m.TextWidth(font, candidate) <= width + kSlack) line.swap(candidate);
       break;
     }
-    const std::string candidate = line + std::string(blanks) + std::string(word);
     if (m.TextWidth(font, candidate) <= width + kSlack) {
-      line = candidate;
+      line.swap(candidate);
       any = true;
       continue;
     }

@@ -242,11 +242,18 @@ TQtMeasurer::TFace& TQtMeasurer::Face(const TReportFont& f) const {
 double TQtMeasurer::TextWidth(const TReportFont& f, std::string_view utf8) const {
   TFace& face = Face(f);
   double width = 0;
+  auto measure = [&face](char32_t cp) { return face.metrics.horizontalAdvance(QString::fromUcs4(&cp, 1)); };
   for (size_t pos = 0; pos < utf8.size();) {
     const char32_t cp = NextCodePoint(utf8, pos);
+    if (cp < TFace::kTabled) {  // Latin and Cyrillic: a table
+      if (face.tabled.empty()) face.tabled.assign(TFace::kTabled, -1);
+      double& advance = face.tabled[cp];
+      if (advance < 0) advance = measure(cp);
+      width += advance;
+      continue;
+    }
     auto it = face.advances.find(cp);
-    if (it == face.advances.end())
-      it = face.advances.emplace(cp, face.metrics.horizontalAdvance(QString::fromUcs4(&cp, 1))).first;
+    if (it == face.advances.end()) it = face.advances.emplace(cp, measure(cp)).first;
     width += it->second;
   }
   return width * MmPerReferencePixel(f);
@@ -322,6 +329,20 @@ class TPdfOutput {
     if (it == fonts_.end()) it = fonts_.emplace(key, writer.AddFont(PdfFace(font))).first;
     return it->second;
   }
+  // A report font's face in the document and its line metrics, found once
+  // per font: a report asks for them for every line it prints.
+  struct TReportFace {
+    int font;
+    double ascent, height;  // mm at the font's size
+  };
+  const TReportFace& Face(const TReportFont& f) {
+    for (const auto& [font, face] : reportFaces_)
+      if (font.bold == f.bold && font.italic == f.italic && font.size == f.size && font.name == f.name) return face;
+    const TRawFace& raw = RawFace(f);
+    const double mmPerPixel = MmPerReferencePixel(f);
+    reportFaces_.emplace_back(f, TReportFace{Font(ReferenceFont(f)), raw.ascent * mmPerPixel, raw.height * mmPerPixel});
+    return reportFaces_.back().second;
+  }
   // The picture of a file, once per document however often it prints; -1: none.
   int Picture(const std::string& file, QSize& size) {
     auto it = pictures_.find(file);
@@ -352,27 +373,26 @@ class TPdfOutput {
 
  private:
   std::map<std::string, int> fonts_;
+  std::vector<std::pair<TReportFont, TReportFace>> reportFaces_;
   std::map<std::string, std::pair<int, QSize>> pictures_;
 };
 
 // One line of a report's text in its box (vertically centred), as DrawLine paints it.
 void PdfLine(TPdfOutput& out, TPdfPage& page, double left, double top, double width, double height, THAlign align,
              std::string_view text, const TReportFont& f) {
-  const double mmPerPixel = MmPerReferencePixel(f);
-  const TRawFace& metrics = RawFace(f);
-  const int font = out.Font(ReferenceFont(f));
-  const TTrueTypeFace& face = out.writer.Font(font);
+  const TPdfOutput::TReportFace& metrics = out.Face(f);
+  const TTrueTypeFace& face = out.writer.Font(metrics.font);
   const double em = f.size / 72.0 * kMmPerInch;
-  const double w = face.TextWidth(text) * em / 1000;
+  const double w = align == THAlign::Left ? 0 : face.TextWidth(text) * em / 1000;
   double x = left;
   if (align == THAlign::Right) x = left + width - w;
   else if (align == THAlign::Center) x = left + (width - w) / 2;
-  const double baseline = top + (height - metrics.height * mmPerPixel) / 2 + metrics.ascent * mmPerPixel;
+  const double baseline = top + (height - metrics.height) / 2 + metrics.ascent;
   page.FillColor(f.color);
-  page.Text(font, em, x, baseline, text);
+  const double drawn = page.Text(metrics.font, em, x, baseline, text);
   if (f.underline) {
     const double thickness = face.UnderlineThickness() * em / 1000;
-    page.Rect(x, baseline - face.UnderlinePosition() * em / 1000 - thickness / 2, w, thickness);
+    page.Rect(x, baseline - face.UnderlinePosition() * em / 1000 - thickness / 2, drawn, thickness);
     page.Fill();
   }
 }

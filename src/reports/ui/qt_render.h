@@ -30,7 +30,9 @@ class TQtMeasurer : public TTextMeasurer {
  private:
   struct TFace {
     QFontMetricsF metrics;
-    std::unordered_map<char32_t, double> advances;  // reference pixels
+    static constexpr char32_t kTabled = 0x530;      // the first characters, up to Cyrillic's end
+    std::vector<double> tabled;                       // their advances in reference pixels; -1: not yet measured
+    std::unordered_map<char32_t, double> advances;  // the others
   };
   // Each face at the reference size (the size scales linearly); a text's
   // width is the sum of its characters' advances (kerning is off when painting too).
