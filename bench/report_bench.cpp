@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <sys/resource.h>
 #include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
@@ -148,6 +149,31 @@ void BM_BuildAndWritePdf4000(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAndWritePdf4000)->Unit(benchmark::kMillisecond);
 
+// The material list of 440 000 rows: 10 000 pages built and written to PDF,
+// with the process's peak memory (run this one alone to read it:
+// --benchmark_filter=Pdf10000).
+void BM_Pdf10000Pages(benchmark::State& state) {
+  App();
+  const kvf::TReportTemplate t = MaterialList();
+  const kvf::TQtMeasurer m;
+  TLinesHost host;
+  host.rows = 440000;
+  const std::string file = (std::filesystem::temp_directory_path() / "kvf_bench_10000.pdf").string();
+  size_t pages = 0;
+  for (auto _ : state) {
+    kvf::TPdfReportWriter writer(file);
+    const kvf::TBuiltReport built = kvf::BuildReport(t, host, m, writer);
+    writer.Finish(built, "");
+    pages = built.pages;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+}
+BENCHMARK(BM_Pdf10000Pages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The demo catalog in a temporary folder and an order of 500 turn-tilt
 // windows of varying sizes calculated on it.
 struct TDemoOrder {
@@ -196,23 +222,16 @@ void BM_DemoTemplatesOf500Positions(benchmark::State& state) {
   kvf::TDM_Report binding;
   const std::string dir = KVF_SOURCE_DIR "/data/reports/";
   const std::string out = (std::filesystem::temp_directory_path() / "kvf_bench_").string();
-  size_t pages = 0;
-  double build = 0, write = 0;  // seconds
+  size_t bytes = 0;
   for (auto _ : state) {
-    pages = 0;
+    bytes = 0;
     for (const char* name : {"fittings_spec", "order_materials"}) {
-      const auto t0 = std::chrono::steady_clock::now();
-      const kvf::TPreparedReport r = kvf::BuildBoundReport(binding, &demo.order, nullptr, dir + name + ".xml");
-      const auto t1 = std::chrono::steady_clock::now();
-      pages += r.pages.size();
-      kvf::WritePdf(r, out + name + ".pdf");
-      build += std::chrono::duration<double>(t1 - t0).count();
-      write += std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+      kvf::TReportTemplate tpl = kvf::LoadTemplate(dir + name + ".xml");
+      kvf::WriteBoundReportPdf(binding, &demo.order, nullptr, tpl, out + name + ".pdf");
+      bytes += std::filesystem::file_size(out + name + ".pdf");
     }
   }
-  state.counters["pages"] = static_cast<double>(pages);
-  state.counters["build_ms"] = benchmark::Counter(build * 1000, benchmark::Counter::kAvgIterations);
-  state.counters["pdf_ms"] = benchmark::Counter(write * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_DemoTemplatesOf500Positions)->Unit(benchmark::kMillisecond);
 

@@ -61,9 +61,8 @@ struct TBoundDocument {
     std::vector<std::string> warnings;
     TReportTemplate tpl = LoadTemplate(templateFile, &warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "%s\n", w.c_str());
-    const TPreparedReport report = BuildBoundReport(binding, order.get(), selection.get(), tpl);
-    for (const std::string& w : report.warnings) std::fprintf(stderr, "%s\n", w.c_str());
-    WritePdf(report, out, tpl.title);
+    for (const std::string& w : WriteBoundReportPdf(binding, order.get(), selection.get(), tpl, out))
+      std::fprintf(stderr, "%s\n", w.c_str());
   }
   ~TBoundDocument() {
     binding.ResetBinding();

@@ -64,9 +64,10 @@ class TBuilder : public TExprHost {
  public:
   // `counting`: the first of two passes, which only counts the pages (the
   // sketches, which never change the layout, are not drawn in it).
-  TBuilder(const TReportTemplate& t, TReportHost& host, const TTextMeasurer& m, double now, int totalPages,
-           bool counting = false)
-      : t_(t), host_(host), m_(m), now_(now), totalPages_(totalPages), counting_(counting) {
+  // Each page goes to `sink` once nothing can change it any more.
+  TBuilder(const TReportTemplate& t, TReportHost& host, const TTextMeasurer& m, TPageSink& sink, double now,
+           int totalPages, bool counting = false)
+      : t_(t), host_(host), m_(m), sink_(sink), now_(now), totalPages_(totalPages), counting_(counting) {
     for (size_t i = 0; i < t_.bands.size(); ++i) {
       const TReportBand& b = t_.bands[i];
       if (b.kind == TBandKind::PageHeader && !pageHeader_) pageHeader_ = &b;
@@ -78,19 +79,21 @@ class TBuilder : public TExprHost {
   // Bare [TOTALPAGES#] texts print a mark the caller replaces.
   void DeferTotalPages() { deferTotal_ = true; }
 
-  TPreparedReport Run() {
+  // The pages handed to the sink, and what printed otherwise than the template says.
+  TBuiltReport Run() {
     StartPage(true);
     for (size_t i = 0; i < t_.bands.size(); ++i)
       if (t_.bands[i].kind == TBandKind::MasterData) RunData(i);
     for (const TReportBand& b : t_.bands)
       if (b.kind == TBandKind::ReportSummary) Print(b);
     FinishPage();
-    return std::move(report_);
+    Flush(PageCount());
+    return {PageCount(), std::move(report_.warnings)};
   }
 
   // TExprHost
   bool GetVariable(const std::string& name, TExprValue& value) override {
-    if (SameTextI(name, "PAGE#")) value = static_cast<double>(report_.pages.size());
+    if (SameTextI(name, "PAGE#")) value = static_cast<double>(PageCount());
     else if (SameTextI(name, "TOTALPAGES#")) value = static_cast<double>(totalPages_);
     else if (SameTextI(name, "LINE#")) value = static_cast<double>(line_);
     else if (SameTextI(name, "DATE")) value = std::floor(now_);
@@ -210,15 +213,17 @@ class TBuilder : public TExprHost {
       };
       const int lineBefore = line_;
       const TMark mark = Mark();
+      holds_.push_back(mark.pages);  // the row's first page stays here until the row is done
       row();
       // Kept together: a row that ran over onto a new page is taken back and
       // printed again from the top of a new page (unless it began on a fresh one).
-      if (band.keepTogether && report_.pages.size() > mark.pages && !mark.fresh) {
+      if (band.keepTogether && PageCount() > mark.pages && !mark.fresh) {
         Restore(mark);
         line_ = lineBefore;
         NewPage();
         row();
       }
+      holds_.pop_back();
       for (size_t k = changed; k < n; ++k) current[k] = values[k];
       started = true;
       for (size_t k = 0; k < n; ++k)
@@ -252,11 +257,10 @@ class TBuilder : public TExprHost {
     std::map<std::string, TAccumulator> accumulators;
   };
   TMark Mark() const {
-    return {report_.pages.size(), report_.pages.back().items.size(), y_, freshY_, PageIsFresh(), breakPending_,
-            accumulators_};
+    return {PageCount(), report_.pages.back().items.size(), y_, freshY_, PageIsFresh(), breakPending_, accumulators_};
   }
   void Restore(const TMark& m) {
-    report_.pages.resize(m.pages);
+    report_.pages.resize(m.pages - flushed_);
     report_.pages.back().items.resize(m.items);
     y_ = m.y;
     freshY_ = m.freshY;
@@ -570,6 +574,10 @@ class TBuilder : public TExprHost {
   // The bands at the top of a page, in order: the report title (first page
   // only), the page header, the repeated headers of the data still running.
   void StartPage(bool first = false) {
+    // the pages before the new one are done but for a row kept together that began on one of them
+    size_t done = PageCount();
+    for (const size_t held : holds_) done = std::min(done, held - 1);
+    Flush(done);
     report_.pages.push_back({t_.page.width, t_.page.height, {}});
     y_ = t_.page.marginTop;
     if (pageHeader_) ResetScope(pageHeader_);
@@ -601,6 +609,7 @@ class TBuilder : public TExprHost {
   const TReportTemplate& t_;
   TReportHost& host_;
   const TTextMeasurer& m_;
+  TPageSink& sink_;
   double now_;
   int totalPages_;
   bool counting_;
@@ -613,7 +622,19 @@ class TBuilder : public TExprHost {
   std::unordered_map<const TReportObject*, std::vector<TObjectPiece>> pieces_;
   const TReportBand* laying_ = nullptr;
   bool breakPending_ = false;
-  TPreparedReport report_;
+  size_t PageCount() const { return flushed_ + report_.pages.size(); }
+  // Hands the pages before page `upTo` (counted from 0) to the sink.
+  void Flush(size_t upTo) {
+    if (upTo <= flushed_) return;
+    const size_t n = upTo - flushed_;
+    for (size_t i = 0; i < n; ++i) sink_.Page(std::move(report_.pages[i]));
+    report_.pages.erase(report_.pages.begin(), report_.pages.begin() + static_cast<std::ptrdiff_t>(n));
+    flushed_ = upTo;
+  }
+
+  TPreparedReport report_;  // the pages not yet handed on; the warnings
+  size_t flushed_ = 0;
+  std::vector<size_t> holds_;  // page counts when the rows kept together now printing began
   double y_ = 0, freshY_ = 0;
   int line_ = 0;
 };
@@ -677,27 +698,55 @@ bool CallReportFunction(const std::string& name, const std::vector<TExprArg>& ar
   return true;
 }
 
-TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, double now) {
+TBuiltReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, TPageSink& sink,
+                         double now) {
   switch (TotalPagesUse(tpl)) {
-    case TTotalPagesUse::None: return TBuilder(tpl, host, measurer, now, 0).Run();
-    case TTotalPagesUse::Bare: {  // one pass; the marks replaced by the count
+    case TTotalPagesUse::None: return TBuilder(tpl, host, measurer, sink, now, 0).Run();
+    case TTotalPagesUse::Bare: {  // one pass; the sink replaces the marks by the count
       const TMarkMeasurer marked(measurer);
-      TBuilder builder(tpl, host, marked, now, 0);
+      TBuilder builder(tpl, host, marked, sink, now, 0);
       builder.DeferTotalPages();
-      TPreparedReport report = builder.Run();
-      const std::string total = std::to_string(report.pages.size());
-      for (TPreparedPage& page : report.pages)
-        for (TPreparedItem& item : page.items)
-          if (auto* text = std::get_if<TPreparedText>(&item))
-            for (std::string& line : text->lines)
-              for (size_t at; (at = line.find(kTotalPagesMark)) != std::string::npos;)
-                line.replace(at, kTotalPagesMark.size(), total);
-      return report;
+      TBuiltReport built = builder.Run();
+      built.totalPagesMarked = true;
+      return built;
     }
     case TTotalPagesUse::InExpressions: break;
   }
-  const int total = static_cast<int>(TBuilder(tpl, host, measurer, now, 0, true).Run().pages.size());
-  return TBuilder(tpl, host, measurer, now, total).Run();
+  struct TNoSink : TPageSink {
+    void Page(TPreparedPage&&) override {}
+  } counted;
+  const size_t total = TBuilder(tpl, host, measurer, counted, now, 0, true).Run().pages;
+  return TBuilder(tpl, host, measurer, sink, now, static_cast<int>(total)).Run();
+}
+
+bool HasTotalPagesMark(const TPreparedText& text) {
+  for (const std::string& line : text.lines)
+    if (line.find(kTotalPagesMark) != std::string::npos) return true;
+  return false;
+}
+
+void ReplaceTotalPages(TPreparedText& text, size_t total) {
+  const std::string count = std::to_string(total);
+  for (std::string& line : text.lines)
+    for (size_t at; (at = line.find(kTotalPagesMark)) != std::string::npos;) line.replace(at, kTotalPagesMark.size(), count);
+}
+
+TPreparedReport CollectReport(const std::function<TBuiltReport(TPageSink&)>& build) {
+  struct TCollect : TPageSink {
+    std::vector<TPreparedPage> pages;
+    void Page(TPreparedPage&& page) override { pages.push_back(std::move(page)); }
+  } collect;
+  TBuiltReport built = build(collect);
+  TPreparedReport report{std::move(collect.pages), std::move(built.warnings)};
+  if (built.totalPagesMarked)
+    for (TPreparedPage& page : report.pages)
+      for (TPreparedItem& item : page.items)
+        if (auto* text = std::get_if<TPreparedText>(&item)) ReplaceTotalPages(*text, built.pages);
+  return report;
+}
+
+TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, double now) {
+  return CollectReport([&](TPageSink& sink) { return BuildReport(tpl, host, measurer, sink, now); });
 }
 
 }  // namespace kvf

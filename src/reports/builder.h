@@ -17,9 +17,11 @@
 // print in (group, data footer, page, report), in the exact money type.
 //
 // Names in texts resolve as: system values (PAGE#, TOTALPAGES#, LINE#, DATE,
-// TIME), then the host. TOTALPAGES# makes the builder run twice: the host's
-// datasets must be restartable.
+// TIME), then the host. TOTALPAGES# used inside an expression makes the
+// builder run twice (the host's datasets must be restartable); by itself it
+// prints a mark that the pages' receiver replaces once the count is known.
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,9 +49,36 @@ class TReportHost {
 // then, else), only the chosen branch evaluated. False for another name.
 bool CallReportFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value);
 
+// Takes a report's pages one by one, each once nothing can change it any
+// more: a report of any length is built in the memory of a few pages.
+class TPageSink {
+ public:
+  virtual ~TPageSink() = default;
+  virtual void Page(TPreparedPage&& page) = 0;
+};
+
+struct TBuiltReport {
+  size_t pages = 0;
+  // What printed otherwise than the template says (a picture left blank), for the user.
+  std::vector<std::string> warnings;
+  // The texts that show [TOTALPAGES#] by itself were handed on with a mark in
+  // place of the count, which was not known yet: the sink replaces it
+  // (ReplaceTotalPages) in the texts where HasTotalPagesMark.
+  bool totalPagesMarked = false;
+};
+bool HasTotalPagesMark(const TPreparedText& text);
+void ReplaceTotalPages(TPreparedText& text, size_t total);
+
 // Raises EKvfError when a text's expression fails (the message names the
-// band, the object and the expression).
+// band, the object and the expression). A template whose expressions use
+// TOTALPAGES# otherwise than by itself is built twice (the first time only
+// counting the pages).
+TBuiltReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer, TPageSink& sink,
+                         double now = 0);
+// All the pages at once, the page count in place.
 TPreparedReport BuildReport(const TReportTemplate& tpl, TReportHost& host, const TTextMeasurer& measurer,
                             double now = 0);
+// The pages a build hands on, collected, the page count in place.
+TPreparedReport CollectReport(const std::function<TBuiltReport(TPageSink&)>& build);
 
 }  // namespace kvf

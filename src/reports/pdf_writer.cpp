@@ -433,8 +433,13 @@ void TPdfPage::Image(int image, double x, double y, double w, double h) {
   out_ += fmt::format("cm /I{} Do Q\n", image);
 }
 
-// --- the document
-// -------------------------------------------------------------
+void TPdfPage::Form(int form) {
+  out_ += "/X";
+  out_ += std::to_string(form);
+  out_ += " Do\n";
+}
+
+// --- the document -----------------------------------------------------------
 
 TPdfWriter::TPdfWriter(const std::string& file) : file_(file) {
   out_ = std::fopen(file.c_str(), "wb");
@@ -524,6 +529,29 @@ void TPdfWriter::EndPage() {
   pageIds_.push_back(page);
 }
 
+int TPdfWriter::ReserveForm() {
+  forms_.push_back(NewObject());
+  formsDrawn_.push_back(false);
+  return static_cast<int>(forms_.size() - 1);
+}
+
+TPdfPage& TPdfWriter::BeginForm(int form) {
+  EndForm();
+  form_.reset(new TPdfPage(*this));
+  formDrawn_ = form;
+  return *form_;
+}
+
+void TPdfWriter::EndForm() {
+  if (!form_) return;
+  WriteStream(forms_.at(static_cast<size_t>(formDrawn_)),
+              fmt::format("/Type /XObject /Subtype /Form /BBox [-100000 -100000 100000 100000] /Resources {} 0 R",
+                          resourcesId_),
+              form_->out_, true);
+  form_.reset();
+  formsDrawn_[static_cast<size_t>(formDrawn_)] = true;
+}
+
 void TPdfWriter::WriteFont(TFontEntry& font) {
   const TTrueTypeFace& face = *font.face;
   std::vector<uint16_t> glyphs{0};  // .notdef always: a font never shown is still a whole font
@@ -601,6 +629,12 @@ void TPdfWriter::WriteFont(TFontEntry& font) {
 
 void TPdfWriter::Finish(const std::string& title, const std::string& creator) {
   EndPage();
+  EndForm();
+  for (size_t i = 0; i < forms_.size(); ++i)  // a form never drawn is empty
+    if (!formsDrawn_[i]) {
+      BeginForm(static_cast<int>(i));
+      EndForm();
+    }
   std::string resources = "<< /Font <<";
   for (size_t i = 0; i < fonts_.size(); ++i) {
     WriteFont(fonts_[i]);
@@ -608,6 +642,7 @@ void TPdfWriter::Finish(const std::string& title, const std::string& creator) {
   }
   resources += " >> /XObject <<";
   for (size_t i = 0; i < images_.size(); ++i) resources += fmt::format(" /I{} {} 0 R", i, images_[i]);
+  for (size_t i = 0; i < forms_.size(); ++i) resources += fmt::format(" /X{} {} 0 R", i, forms_[i]);
   resources += " >> >>\nendobj\n";
   BeginObject(resourcesId_);
   Write(resources);

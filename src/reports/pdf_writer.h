@@ -102,6 +102,8 @@ class TPdfPage {
   // Returns its width in mm.
   double Text(int font, double size, double x, double y, std::string_view utf8, double angle = 0);
   void Image(int image, double x, double y, double w, double h);
+  // Draws a form reserved with TPdfWriter::ReserveForm (drawn itself later).
+  void Form(int form);
 
  private:
   friend class TPdfWriter;
@@ -135,6 +137,11 @@ class TPdfWriter {
 
   TPdfPage& BeginPage(double widthMm, double heightMm);
   void EndPage();
+  // A form: drawing that pages show now and that is drawn afterwards, in the
+  // page's millimetres (a page count known only at the end).
+  int ReserveForm();
+  TPdfPage& BeginForm(int form);
+  void EndForm();
   // Writes the fonts, the page tree and the document's information and closes
   // the file.
   void Finish(const std::string& title, const std::string& creator);
@@ -159,8 +166,10 @@ class TPdfWriter {
   int pagesId_ = 0, resourcesId_ = 0;
   std::vector<int> pageIds_;
   std::vector<TFontEntry> fonts_;
-  std::vector<int> images_;
-  std::unique_ptr<TPdfPage> page_;
+  std::vector<int> images_, forms_;
+  std::unique_ptr<TPdfPage> page_, form_;
+  int formDrawn_ = -1;
+  std::vector<bool> formsDrawn_;
   double pageWidth_ = 0, pageHeight_ = 0;
 };
 

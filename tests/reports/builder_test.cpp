@@ -2,6 +2,7 @@
 // character of size 10 is 2 mm wide and a line 4 mm high.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <functional>
 #include <map>
 
@@ -259,6 +260,49 @@ TEST(ReportBuilder, ARowKeptTogetherMovesWithItsDetailsToTheNextPage) {
     const std::vector<std::string> free = {"1 поз 1", "1 арт 1.1", "1 арт 1.2", "1 арт 1.3", "1 поз 2", "1 стр 1: 3",
                                            "2 арт 2.1", "2 арт 2.2", "2 арт 2.3", "2 стр 2: 3"};
     EXPECT_EQ(texts, keep ? kept : free);
+  }
+}
+
+// Pages go to the sink as they are done, while the data still runs, and a
+// page on which a row kept together began stays until the row is done (it
+// may be taken back); the page count comes as a mark replaced at the end.
+TEST(ReportBuilder, PagesReachTheSinkAsTheyAreDone) {
+  struct TSink : TPageSink {
+    TFakeHost* host = nullptr;
+    std::vector<int> rowWhenHandedOn;
+    TPreparedReport pages;
+    void Page(TPreparedPage&& page) override {
+      rowWhenHandedOn.push_back(host->cursor["M"]);
+      pages.pages.push_back(std::move(page));
+    }
+  };
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "kept together" : "free");
+    TReportTemplate t = Page();  // 80 mm
+    TReportBand master = Band(TBandKind::MasterData, 20, {Text("поз [M]")}, "Pos", "M");
+    master.keepTogether = keep;
+    t.bands = {master, Band(TBandKind::DetailData, 10, {Text("арт [M].[D]")}, "Art", "D", "Pos"),
+               Band(TBandKind::PageFooter, 5, {Text("стр [PAGE#] из [TOTALPAGES#]")})};
+    TFakeHost host;
+    host.rows["M"] = [] { return 20; };
+    host.rows["D"] = [] { return 3; };
+    const TFixedMeasurer m;
+    TSink sink;
+    sink.host = &host;
+    const TBuiltReport built = BuildReport(t, host, m, sink);
+    host.cursor.clear();
+    const TPreparedReport whole = BuildReport(t, host, m);
+    ASSERT_EQ(built.pages, whole.pages.size());
+    ASSERT_EQ(sink.pages.pages.size(), whole.pages.size());
+    EXPECT_TRUE(built.totalPagesMarked);
+    for (TPreparedPage& page : sink.pages.pages)
+      for (TPreparedItem& item : page.items)
+        if (auto* text = std::get_if<TPreparedText>(&item)) ReplaceTotalPages(*text, built.pages);
+    EXPECT_EQ(Lines(sink.pages), Lines(whole));
+    EXPECT_EQ(Lines(whole).back().text, fmt::format("стр {0} из {0}", whole.pages.size()));
+    EXPECT_LT(sink.rowWhenHandedOn.front(), 3) << "the first page went on while the positions were printing";
+    for (size_t i = 1; i < sink.rowWhenHandedOn.size(); ++i)
+      EXPECT_LE(sink.rowWhenHandedOn[i] - sink.rowWhenHandedOn[i - 1], 3) << "never more than a page or two held";
   }
 }
 

@@ -235,7 +235,7 @@ TQtMeasurer::TFace& TQtMeasurer::Face(const TReportFont& f) const {
   for (TFaceEntry& e : faces_)
     if (e.bold == f.bold && e.italic == f.italic && e.underline == f.underline && e.name == f.name) return *e.face;
   faces_.push_back({f.name, f.bold, f.italic, f.underline,
-                    std::make_unique<TFace>(TFace{QFontMetricsF(ReferenceFont(f)), {}})});
+                    std::make_unique<TFace>(TFace{QFontMetricsF(ReferenceFont(f)), {}, {}})});
   return *faces_.back().face;
 }
 
@@ -552,33 +552,75 @@ void PdfSketch(TPdfOutput& out, TPdfPage& page, const TPreparedSketch& s) {
 
 }  // namespace
 
+struct TPdfReportWriter::TImpl {
+  std::string file, temp;
+  std::unique_ptr<TPdfOutput> out;
+  std::vector<std::pair<int, TPreparedText>> counted;  // texts showing the page count, each drawn as a form at the end
+  size_t pages = 0;
+};
+
+TPdfReportWriter::TPdfReportWriter(const std::string& file) : impl_(std::make_unique<TImpl>()) {
+  impl_->file = file;
+  impl_->temp = file + ".tmp";
+  impl_->out = std::make_unique<TPdfOutput>(impl_->temp);
+}
+
+TPdfReportWriter::~TPdfReportWriter() {
+  if (!impl_->out) return;
+  impl_->out.reset();  // closes the file
+  std::error_code ec;
+  std::filesystem::remove(impl_->temp, ec);
+}
+
+void TPdfReportWriter::Page(TPreparedPage&& page) { Add(page); }
+
+void TPdfReportWriter::Add(const TPreparedPage& prepared) {
+  TPdfOutput& out = *impl_->out;
+  TPdfPage& page = out.writer.BeginPage(prepared.width, prepared.height);
+  for (const TPreparedItem& item : prepared.items) {
+    if (const auto* t = std::get_if<TPreparedText>(&item)) {
+      if (HasTotalPagesMark(*t)) {
+        const int form = out.writer.ReserveForm();
+        page.Form(form);
+        impl_->counted.emplace_back(form, *t);
+      } else {
+        PdfText(out, page, *t);
+      }
+    } else if (const auto* sh = std::get_if<TPreparedShape>(&item)) {
+      PdfShape(page, *sh);
+    } else if (const auto* pic = std::get_if<TPreparedPicture>(&item)) {
+      PdfPicture(out, page, *pic);
+    } else if (const auto* sk = std::get_if<TPreparedSketch>(&item)) {
+      PdfSketch(out, page, *sk);
+    }
+  }
+  out.writer.EndPage();
+  ++impl_->pages;
+}
+
+void TPdfReportWriter::Finish(const TBuiltReport& built, const std::string& title) {
+  if (impl_->pages == 0) throw EKvfError("В отчете нет страниц");
+  TPdfOutput& out = *impl_->out;
+  for (auto& [form, text] : impl_->counted) {
+    if (built.totalPagesMarked) ReplaceTotalPages(text, built.pages);
+    PdfText(out, out.writer.BeginForm(form), text);
+    out.writer.EndForm();
+  }
+  out.writer.Finish(title, "Korvane ФУРНИТУРА");
+  impl_->out.reset();
+  std::error_code ec;
+  std::filesystem::rename(impl_->temp, impl_->file, ec);
+  if (ec) {
+    std::filesystem::remove(impl_->temp, ec);
+    throw EKvfError(fmt::format("Не удается записать файл {}", impl_->file));
+  }
+}
+
 void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title) {
   if (report.pages.empty()) throw EKvfError("В отчете нет страниц");
-  const std::string temp = file + ".tmp";
-  try {
-    TPdfOutput out(temp);
-    for (const TPreparedPage& prepared : report.pages) {
-      TPdfPage& page = out.writer.BeginPage(prepared.width, prepared.height);
-      for (const TPreparedItem& item : prepared.items) {
-        if (const auto* t = std::get_if<TPreparedText>(&item)) PdfText(out, page, *t);
-        else if (const auto* sh = std::get_if<TPreparedShape>(&item)) PdfShape(page, *sh);
-        else if (const auto* pic = std::get_if<TPreparedPicture>(&item)) PdfPicture(out, page, *pic);
-        else if (const auto* sk = std::get_if<TPreparedSketch>(&item)) PdfSketch(out, page, *sk);
-      }
-      out.writer.EndPage();
-    }
-    out.writer.Finish(title, "Korvane ФУРНИТУРА");
-  } catch (...) {
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    throw;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    throw EKvfError(fmt::format("Не удается записать файл {}", file));
-  }
+  TPdfReportWriter writer(file);
+  for (const TPreparedPage& page : report.pages) writer.Add(page);
+  writer.Finish({report.pages.size(), {}, false}, title);
 }
 
 }  // namespace kvf

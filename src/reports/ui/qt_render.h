@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <string>
 
+#include "reports/builder.h"
 #include "reports/prepared.h"
 #include "reports/text_layout.h"
 
@@ -55,8 +56,26 @@ void PaintPreparedPage(QPainter& painter, const TPreparedPage& page, double dots
 // resolution, text measured as the Qt canvas measures it.
 TSketchRecording RecordSketch(double widthMm, double heightMm, const std::function<void(TCanvas&, int, int)>& draw);
 
-// Writes every page into a PDF file (page size of each page in mm, the fonts
-// embedded). Raises EKvfError when the file cannot be written.
+// A PDF file written page by page as a report is built (the pages' sink of
+// BuildReport), so a report of any length takes the memory of a few pages:
+// page sizes in mm, the fonts embedded as subsets. Texts that show the page
+// count are drawn at Finish, when it is known. The file appears under its
+// name when Finish succeeds; a writer dropped before leaves nothing behind.
+// Raises EKvfError when the file cannot be written.
+class TPdfReportWriter : public TPageSink {
+ public:
+  explicit TPdfReportWriter(const std::string& file);
+  ~TPdfReportWriter() override;
+  void Page(TPreparedPage&& page) override;
+  void Add(const TPreparedPage& page);
+  void Finish(const TBuiltReport& built, const std::string& title);
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> impl_;
+};
+
+// Writes every page of a built report into a PDF file.
 void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title = {});
 
 }  // namespace kvf

@@ -6,8 +6,8 @@
 
 namespace kvf {
 
-TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
-                                 TReportTemplate& tpl) {
+TBuiltReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
+                              TReportTemplate& tpl, TPageSink& sink) {
   binding.SetDocument(order, selection);
   binding.AttachReport(&tpl);
   binding.SketchRecorder = [](double w, double h, const TkvfConstruction* position) {
@@ -23,7 +23,20 @@ TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrde
     }
   } reset{binding};
   const TQtMeasurer measurer;
-  return BuildReport(tpl, binding, measurer, Now());
+  return BuildReport(tpl, binding, measurer, sink, Now());
+}
+
+TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
+                                 TReportTemplate& tpl) {
+  return CollectReport([&](TPageSink& sink) { return BuildBoundReport(binding, order, selection, tpl, sink); });
+}
+
+std::vector<std::string> WriteBoundReportPdf(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
+                                             TReportTemplate& tpl, const std::string& file) {
+  TPdfReportWriter writer(file);
+  TBuiltReport built = BuildBoundReport(binding, order, selection, tpl, writer);
+  writer.Finish(built, tpl.title);
+  return std::move(built.warnings);
 }
 
 TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <memory>
 
+#include "core/error.h"
 #include "core/ui/qt_text.h"
 #include "reports/builder.h"
 #include "reports/ui/qt_render.h"
@@ -118,6 +119,69 @@ TEST(ReportPdf, PagesOfTheRightSizeWithReadableCyrillicText) {
   }
   EXPECT_GE(checked, 2) << fonts;
   EXPECT_FALSE(std::filesystem::exists(pdf + ".tmp"));
+}
+
+// A report built straight into a PDF file: the page count, known only at the
+// end, stands in every page's footer; a build that fails leaves no file.
+TEST(ReportPdf, AReportStreamsIntoTheFileWithItsPageCount) {
+  if (!std::filesystem::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
+  App();
+  TReportTemplate t;
+  TReportObject row;
+  row.width = 150;
+  row.height = 30;
+  row.text = "Строка [LINE#]";
+  TReportBand data;
+  data.kind = TBandKind::MasterData;
+  data.name = "Rows";
+  data.dataset = "M";
+  data.height = 30;
+  data.objects = {row};
+  TReportObject count = row;
+  count.height = 8;
+  count.width = 190;
+  count.hAlign = THAlign::Right;
+  count.text = "Стр. [PAGE#] из [TOTALPAGES#]";
+  TReportBand footer;
+  footer.kind = TBandKind::PageFooter;
+  footer.height = 8;
+  footer.objects = {count};
+  t.bands = {data, footer};
+  TRowsHost host;
+  host.rows = 25;  // 8 rows a page: four pages
+  const TQtMeasurer m;
+  test::TTempDir dir;
+  const std::string pdf = (dir / "stream.pdf").string();
+  {
+    TPdfReportWriter writer(pdf);
+    const TBuiltReport built = BuildReport(t, host, m, writer);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "the file appears once it is whole";
+    writer.Finish(built, "Проба");
+  }
+  for (int page = 1; page <= 4; ++page) {
+    const std::string text = test::ShellOutput("pdftotext -layout -f " + std::to_string(page) + " -l " +
+                                               std::to_string(page) + " " + pdf + " -");
+    EXPECT_NE(text.find("Стр. " + std::to_string(page) + " из 4"), std::string::npos) << text;
+  }
+  EXPECT_NE(test::ShellOutput("pdfinfo " + pdf).find("Pages:           4"), std::string::npos);
+
+  struct TFailingHost : TRowsHost {
+    bool GetVariable(const std::string& name, TExprValue& value) override {
+      if (cursor == 20) throw EKvfError("обрыв");
+      return TRowsHost::GetVariable(name, value);
+    }
+  } failing;
+  failing.rows = 25;
+  t.bands[0].objects[0].text = "Строка [LINE#] [Cost]";
+  const std::string broken = (dir / "broken.pdf").string();
+  EXPECT_THROW(
+      {
+        TPdfReportWriter writer(broken);
+        writer.Finish(BuildReport(t, failing, m, writer), "");
+      },
+      EKvfError);
+  EXPECT_FALSE(std::filesystem::exists(broken));
+  EXPECT_FALSE(std::filesystem::exists(broken + ".tmp"));
 }
 
 // The dark pixels' bounding box and the thickness of the left edge at mid-height.
