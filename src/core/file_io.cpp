@@ -128,27 +128,46 @@ std::optional<std::string> WholeFileProblem(const std::filesystem::path& path, u
   return std::nullopt;
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes) {
+TReadFile::TReadFile(const std::filesystem::path& path) : path_(path.string()) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw EKvfError(fmt::format("Не удается открыть файл {}: {}", path.string(), SystemReason()));
+  if (fd.get() < 0) throw EKvfError(fmt::format("Не удается открыть файл {}: {}", path_, SystemReason()));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0)
-    throw EKvfError(fmt::format("Ошибка чтения файла {}: {}", path.string(), SystemReason()));
-  if (!S_ISREG(st.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path.string()));
-  const auto tooLarge = [&] { return EKvfError(fmt::format("Файл {} больше {}", path.string(), SizeText(maxBytes))); };
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) throw tooLarge();
-  std::string bytes;
-  if (st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  if (::fstat(fd.get(), &st) != 0) throw EKvfError(fmt::format("Ошибка чтения файла {}: {}", path_, SystemReason()));
+  if (!S_ISREG(st.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path_));
+  size_ = static_cast<uint64_t>(st.st_size);
+  fd_ = fd.release();
+}
+
+TReadFile::~TReadFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+size_t TReadFile::ReadAt(uint64_t offset, char* into, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, into + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EKvfError(fmt::format("Ошибка чтения файла {}: {}", path.string(), SystemReason()));
+      throw EKvfError(fmt::format("Ошибка чтения файла {}: {}", path_, SystemReason()));
     }
     if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes) {
+  TReadFile file(path);
+  const auto tooLarge = [&] { return EKvfError(fmt::format("Файл {} больше {}", path.string(), SizeText(maxBytes))); };
+  if (file.Size() > maxBytes) throw tooLarge();
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(file.Size()));
+  char buffer[65536];
+  for (;;) {
+    const size_t n = file.ReadAt(bytes.size(), buffer, sizeof buffer);
+    if (n == 0) break;
+    bytes.append(buffer, n);
     if (bytes.size() > maxBytes) throw tooLarge();  // it grew while being read
   }
   return bytes;

@@ -14,6 +14,23 @@ namespace kvf {
 // folder) is refused at once without reading, and so is a file of more than
 // `maxBytes` ("Файл … больше 16 МБ"), also one that grows past it while read.
 std::string ReadWholeFile(const std::filesystem::path& path, uint64_t maxBytes = UINT64_MAX);
+// A regular file open for reading, refused at once as ReadWholeFile refuses
+// what is not one; read piece by piece at any offset.
+class TReadFile {
+ public:
+  explicit TReadFile(const std::filesystem::path& path);
+  ~TReadFile();
+  TReadFile(const TReadFile&) = delete;
+  TReadFile& operator=(const TReadFile&) = delete;
+  uint64_t Size() const { return size_; }  // when it was opened
+  // Up to `count` bytes from `offset` into `into`; fewer only at the file's end.
+  size_t ReadAt(uint64_t offset, char* into, size_t count);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
 // Why the file cannot be read as a whole: missing, not a regular file (a
 // FIFO would block, a device never end), more than `maxBytes`; nullopt when it can.
 std::optional<std::string> WholeFileProblem(const std::filesystem::path& path, uint64_t maxBytes);

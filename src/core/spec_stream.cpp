@@ -1,5 +1,6 @@
 #include "core/spec_stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
@@ -61,7 +62,49 @@ int64_t ToInteger(const TBlockNumber& n, long double lo, long double hi) {
 
 }  // namespace
 
+TSpecStream::TSpecStream(TSpecStream&&) noexcept = default;
+TSpecStream& TSpecStream::operator=(TSpecStream&&) noexcept = default;
+TSpecStream::~TSpecStream() = default;
+
+uint64_t TSpecStream::End() const { return file_ ? fileEnd_ : data_.size(); }
+
+void TSpecStream::Seek(size_t pos) {
+  const uint64_t to = std::min<uint64_t>(pos, End());
+  if (to >= base_ && to <= base_ + data_.size()) {
+    pos_ = static_cast<size_t>(to - base_);
+  } else {  // outside the window of a file: read from there on
+    data_.clear();
+    base_ = to;
+    pos_ = 0;
+  }
+}
+
+void TSpecStream::Clear() {
+  file_.reset();
+  data_.clear();
+  pos_ = 0;
+  base_ = fileEnd_ = 0;
+}
+
+bool TSpecStream::Ensure(size_t n) const {
+  if (pos_ + n <= data_.size()) return true;
+  if (!file_ || n > End() - base_ - pos_) return false;
+  // the window moves on: what was read goes, at least 1 MB more comes
+  constexpr size_t kWindow = 1 << 20;
+  data_.erase(0, pos_);
+  base_ += pos_;
+  pos_ = 0;
+  const size_t have = data_.size();
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindow), fileEnd_ - base_));
+  data_.resize(want);
+  const size_t got = file_->ReadAt(base_ + have, data_.data() + have, want - have);
+  data_.resize(have + got);
+  if (have + got < want) fileEnd_ = base_ + data_.size();  // the file shrank meanwhile
+  return n <= data_.size();
+}
+
 void TSpecStream::Write(const void* bytes, size_t count) {
+  if (file_) throw EKvfError("Поток файла открыт только для чтения");
   if (pos_ == data_.size()) {
     data_.append(static_cast<const char*>(bytes), count);
   } else {
@@ -72,7 +115,8 @@ void TSpecStream::Write(const void* bytes, size_t count) {
 }
 
 size_t TSpecStream::Read(void* bytes, size_t count) {
-  const size_t n = count < Remaining() ? count : Remaining();
+  size_t n = count < Remaining() ? count : Remaining();
+  if (!Ensure(n)) n = data_.size() - pos_;
   std::memcpy(bytes, data_.data() + pos_, n);
   pos_ += n;
   return n;
@@ -105,7 +149,7 @@ TSpecValue TSpecStream::ReadValue(TValueKind kind) {
     return result;
   }
   unsigned char block[kBlockSize] = {};
-  const size_t at = pos_;
+  const size_t at = Position();
   if (Read(block, sizeof block) != sizeof block)
     throw EKvfError(fmt::format("Неожиданный конец потока: значение в позиции {} не дочитано", at));
   if (Load<uint16_t>(block) == kNull) throw EKvfError("Пустое значение (Null) в потоке");
@@ -169,8 +213,8 @@ void TSpecStream::WriteLines(const std::vector<std::string>& lines) {
 
 std::string TSpecStream::ReadStr() {
   int32_t n = 0;
-  if (Remaining() < sizeof n) {
-    pos_ = data_.size();
+  if (!Ensure(sizeof n)) {
+    Seek(Size());
     throw EKvfError("Неожиданный конец потока при чтении длины строки");
   }
   std::memcpy(&n, data_.data() + pos_, sizeof n);  // one load, not a byte-wise copy
@@ -179,7 +223,8 @@ std::string TSpecStream::ReadStr() {
   if (n == 0) return {};
   // Never trust the length: reserve no more than the stream still holds.
   const size_t want = static_cast<size_t>(n);
-  const size_t got = want < Remaining() ? want : Remaining();
+  size_t got = want < Remaining() ? want : Remaining();
+  if (!Ensure(got)) got = data_.size() - pos_;
   std::string_view bytes(data_.data() + pos_, got);
   pos_ += got;
   if (got < want)
@@ -193,7 +238,7 @@ std::string TSpecStream::ReadStr() {
 // The block at the read position when it is whole and carries `code`: the
 // value bytes, with the position moved past the block; null otherwise.
 const unsigned char* TSpecStream::ExpectBlock(uint16_t code) {
-  if (Remaining() < static_cast<size_t>(kBlockSize)) return nullptr;
+  if (!Ensure(kBlockSize)) return nullptr;
   const auto* block = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
   if (Load<uint16_t>(block) != code) return nullptr;
   pos_ += kBlockSize;
@@ -229,7 +274,7 @@ std::vector<std::string> TSpecStream::ReadLines() { return SplitLines(ReadStr())
 
 bool TSpecStream::StartsWithStr(std::string_view text) const {
   const std::string bytes = Utf8ToCp1251(text);
-  if (Remaining() < 4 + bytes.size()) return false;
+  if (!Ensure(4 + bytes.size())) return false;
   int32_t n = 0;
   std::memcpy(&n, data_.data() + pos_, sizeof n);
   return n == static_cast<int32_t>(bytes.size()) && data_.compare(pos_ + 4, bytes.size(), bytes) == 0;
@@ -243,11 +288,16 @@ int32_t TSpecStream::ReadCount(size_t minRecordBytes, std::string_view what) {
 }
 
 void TSpecStream::LoadFromFile(const std::filesystem::path& path) {
-  data_ = ReadWholeFile(path);
-  pos_ = 0;
+  auto file = std::make_unique<TReadFile>(path);
+  Clear();
+  fileEnd_ = file->Size();
+  file_ = std::move(file);
 }
 
-void TSpecStream::SaveToFile(const std::filesystem::path& path) const { WriteFileAtomic(path, data_); }
+void TSpecStream::SaveToFile(const std::filesystem::path& path) const {
+  if (file_) throw EKvfError("Поток файла открыт только для чтения");
+  WriteFileAtomic(path, data_);
+}
 
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;

@@ -5,11 +5,13 @@
 // every other value is a 16-byte block (type code, six reserved bytes, value).
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/file_io.h"
 #include "core/money.h"
 
 namespace kvf {
@@ -29,12 +31,17 @@ class TSpecStream {
   TSpecStream() = default;
   explicit TSpecStream(std::string bytes) : data_(std::move(bytes)) {}
 
+  TSpecStream(TSpecStream&&) noexcept;
+  TSpecStream& operator=(TSpecStream&&) noexcept;
+  ~TSpecStream();
+
+  // The bytes of a stream in memory (not of one read from a file).
   const std::string& Bytes() const { return data_; }
-  size_t Size() const { return data_.size(); }
-  size_t Position() const { return pos_; }
-  void Seek(size_t pos) { pos_ = pos < data_.size() ? pos : data_.size(); }
-  size_t Remaining() const { return data_.size() - pos_; }
-  void Clear() { data_.clear(); pos_ = 0; }
+  size_t Size() const { return static_cast<size_t>(End()); }
+  size_t Position() const { return static_cast<size_t>(base_ + pos_); }
+  void Seek(size_t pos);
+  size_t Remaining() const { return static_cast<size_t>(End() - base_ - pos_); }
+  void Clear();
   void Reserve(size_t bytes) { data_.reserve(bytes); }
 
   void Write(const void* bytes, size_t count);
@@ -80,15 +87,25 @@ class TSpecStream {
   // WriteStr wrote it); the position does not move.
   bool StartsWithStr(std::string_view text) const;
 
-  // Whole-file copies. Saving replaces the file atomically.
+  // Reading a file: the stream reads it piece by piece as the reader goes on
+  // (a large order is never whole in memory), read-only. Saving writes the
+  // bytes of a stream in memory, replacing the file atomically.
   void LoadFromFile(const std::filesystem::path& path);
   void SaveToFile(const std::filesystem::path& path) const;
 
  private:
   void WriteBlock(uint16_t code, const void* value, size_t size);
   const unsigned char* ExpectBlock(uint16_t code);
-  std::string data_;
-  size_t pos_ = 0;
+  uint64_t End() const;
+  // True when `n` bytes from the read position are in data_ (read from the
+  // file when it is one); false when the stream ends before.
+  bool Ensure(size_t n) const;
+  // In memory: the bytes. From a file: a window of it starting at file offset base_.
+  mutable std::string data_;
+  mutable size_t pos_ = 0;  // in data_
+  mutable uint64_t base_ = 0;
+  mutable uint64_t fileEnd_ = 0;
+  std::unique_ptr<TReadFile> file_;
 };
 
 // Splits a text into lines at CR LF, lone CR and lone LF; a last terminator adds no line.

@@ -166,10 +166,58 @@ TEST(SpecStream, FileCopiesAreWholeAndReplaceAtomically) {
   out.SaveToFile(dir / "a.kfo370");
   TSpecStream in;
   in.LoadFromFile(dir / "a.kfo370");
-  EXPECT_EQ(in.Bytes(), out.Bytes());
+  EXPECT_EQ(in.Size(), out.Size());
+  EXPECT_EQ(in.ReadStr(), "Заказ");
+  EXPECT_EQ(in.ReadInt(), 1);
+  EXPECT_EQ(in.Remaining(), 0u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
   EXPECT_THROW(in.LoadFromFile(dir / "missing.kfo370"), EKvfError);
   EXPECT_THROW(out.SaveToFile(dir / "no" / "such" / "x.kfo370"), EKvfError);
+  std::filesystem::remove_all(dir);
+}
+
+// A file is read piece by piece: values across the pieces' borders, a string
+// larger than a piece, going back to the start, and a file cut short while it
+// is read (an error, as a stream that ends early).
+TEST(SpecStream, AFileIsReadPieceByPiece) {
+  const auto dir = std::filesystem::temp_directory_path() / "kvf_stream_pieces_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  TSpecStream out;
+  std::string big;  // 2 MB in the file (one byte a Cyrillic letter): larger than a piece
+  for (int i = 0; i < (2 << 20); ++i) big += "Ж";
+  for (int i = 0; i < 150000; ++i) {
+    out.WriteStr("Поз " + std::to_string(i));
+    out.WriteInt(i);
+    if (i == 70000) out.WriteStr(big);
+  }
+  out.SaveToFile(dir / "big.kfo370");
+  TSpecStream in;
+  in.LoadFromFile(dir / "big.kfo370");
+  EXPECT_TRUE(in.StartsWithStr("Поз 0"));
+  for (int round = 0; round < 2; ++round) {
+    in.Seek(0);
+    bool same = true;
+    for (int i = 0; i < 150000 && same; ++i) {
+      same = in.ReadStr() == "Поз " + std::to_string(i) && in.ReadInt() == i;
+      if (i == 70000) same = same && in.ReadStr() == big;
+    }
+    EXPECT_TRUE(same) << "round " << round << " at " << in.Position();
+    EXPECT_EQ(in.Remaining(), 0u);
+  }
+  EXPECT_THROW(in.WriteInt(1), EKvfError) << "a file's stream is read-only";
+
+  TSpecStream cut;
+  cut.LoadFromFile(dir / "big.kfo370");
+  std::filesystem::resize_file(dir / "big.kfo370", 2 << 20);  // another program cut the file meanwhile
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 150000; ++i) {
+          cut.ReadStr();
+          cut.ReadInt();
+        }
+      },
+      EKvfError);
   std::filesystem::remove_all(dir);
 }
 
