@@ -105,15 +105,25 @@ bool IsAscii(std::string_view s) {
 }
 }  // namespace
 
-std::string Utf8ToCp1251(std::string_view utf8) {
-  if (IsAscii(utf8)) return std::string(utf8);
-  std::string out;
-  out.reserve(utf8.size());
+void AppendCp1251(std::string& out, std::string_view utf8) {
+  if (IsAscii(utf8)) {
+    out += utf8;
+    return;
+  }
+  const size_t start = out.size();
+  out.resize(start + utf8.size());  // never more bytes than the UTF-8 has
+  char* to = out.data() + start;
   size_t pos = 0;
   while (pos < utf8.size()) {
     const int b = ByteOf(NextCodePoint(utf8, pos));
-    out += b < 0 ? '?' : static_cast<char>(b);
+    *to++ = b < 0 ? '?' : static_cast<char>(b);
   }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+  std::string out;
+  AppendCp1251(out, utf8);
   return out;
 }
 

@@ -8,6 +8,8 @@ namespace kvf {
 
 // Characters with no Windows-1251 byte become '?'. Invalid UTF-8 bytes too.
 std::string Utf8ToCp1251(std::string_view utf8);
+// The same appended to `out`.
+void AppendCp1251(std::string& out, std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view cp1251);
 
 // Decodes one code point at `pos` and advances it; an invalid byte gives U+FFFD.

@@ -86,8 +86,7 @@ void TSpecStream::Clear() {
   base_ = fileEnd_ = 0;
 }
 
-bool TSpecStream::Ensure(size_t n) const {
-  if (pos_ + n <= data_.size()) return true;
+bool TSpecStream::Refill(size_t n) const {
   if (!file_ || n > End() - base_ - pos_) return false;
   // the window moves on: what was read goes, at least 1 MB more comes
   constexpr size_t kWindow = 1 << 20;
@@ -175,12 +174,14 @@ TSpecValue TSpecStream::ReadValue(TValueKind kind) {
 }
 
 void TSpecStream::WriteStr(std::string_view utf8) {
-  bool ascii = true;
-  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    const auto n = static_cast<int32_t>(utf8.size());
-    Write(&n, sizeof n);
-    Write(utf8.data(), utf8.size());
+  if (file_) throw EKvfError("Поток файла открыт только для чтения");
+  if (pos_ == data_.size()) {  // appending: converted in place, the length set after
+    const size_t at = data_.size();
+    data_.append(sizeof(int32_t), '\0');
+    AppendCp1251(data_, utf8);
+    const auto n = static_cast<int32_t>(data_.size() - at - sizeof(int32_t));
+    std::memcpy(data_.data() + at, &n, sizeof n);
+    pos_ = data_.size();
     return;
   }
   const std::string bytes = Utf8ToCp1251(utf8);

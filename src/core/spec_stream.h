@@ -99,7 +99,8 @@ class TSpecStream {
   uint64_t End() const;
   // True when `n` bytes from the read position are in data_ (read from the
   // file when it is one); false when the stream ends before.
-  bool Ensure(size_t n) const;
+  bool Ensure(size_t n) const { return pos_ + n <= data_.size() || Refill(n); }
+  bool Refill(size_t n) const;
   // In memory: the bytes. From a file: a window of it starting at file offset base_.
   mutable std::string data_;
   mutable size_t pos_ = 0;  // in data_
