@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "catalog/catalog_files.h"
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "catalog/ui/grid_view.h"

@@ -4,9 +4,9 @@
 #include <random>
 
 #include "catalog/catalog_files.h"
-#include "catalog/database.h"
-#include "catalog/schema.h"
-#include "catalog/schema_sql.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "storage/schema_sql.h"
 
 namespace kvf::bench {
 

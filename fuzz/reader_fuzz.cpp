@@ -11,7 +11,7 @@
 
 #include "catalog/catalog_files.h"
 #include "catalog/paradox_import.h"
-#include "catalog/schema.h"
+#include "storage/schema.h"
 #include "core/csv.h"
 
 #include "core/error.h"

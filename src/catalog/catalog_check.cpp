@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "catalog/database.h"
-#include "catalog/schema.h"
+#include "storage/database.h"
+#include "storage/schema.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 

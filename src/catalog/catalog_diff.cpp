@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "catalog/database.h"
-#include "catalog/schema.h"
-#include "catalog/value.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "storage/value.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "catalog/database.h"
-#include "catalog/schema_sql.h"
+#include "storage/database.h"
+#include "storage/schema_sql.h"
 #include "core/cp1251.h"
 #include "core/csv.h"
 #include "core/datetime.h"

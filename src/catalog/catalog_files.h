@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/schema.h"
-#include "catalog/value.h"
+#include "storage/schema.h"
+#include "storage/value.h"
 
 namespace kvf {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "catalog/schema_sql.h"
+#include "storage/schema_sql.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/prompts.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog/database.h"
-#include "catalog/query.h"
-#include "catalog/table.h"
+#include "storage/database.h"
+#include "storage/query.h"
+#include "storage/table.h"
 
 namespace kvf {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "catalog/filter.h"
+#include "storage/filter.h"
 #include "catalog/dm.h"
 #include "core/display_format.h"
 #include "core/error.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "catalog/value.h"
+#include "storage/value.h"
 #include "core/currency_rates.h"
 #include "core/money.h"
 #include "core/text_utils.h"

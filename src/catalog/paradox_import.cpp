@@ -9,8 +9,8 @@ extern "C" {
 #include <paradox.h>
 }
 
-#include "catalog/database.h"
-#include "catalog/schema_sql.h"
+#include "storage/database.h"
+#include "storage/schema_sql.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/text_utils.h"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "core/error.h"
 #include "core/cp1251.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/table.h"
+#include "storage/table.h"
 
 namespace kvf {
 

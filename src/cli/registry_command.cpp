@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/catalog_access.h"
-#include "catalog/schema.h"
+#include "storage/schema.h"
 #include "cli/command.h"
 #include "core/config_store.h"
 #include "core/configuration.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The whole-file pattern of the documents: written into a record stream first
-// and then into the file (replaced atomically); read whole and then parsed.
+// and then into the file (replaced atomically); read piece by piece as parsed.
 // Any error is shown with the document's message ("...!\r\n(%s)") and gives false;
 // so does a read that stopped (`read` returned false after showing its own message).
 #include <fmt/format.h>

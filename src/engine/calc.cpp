@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "catalog/filter.h"
+#include "storage/filter.h"
 #include "catalog/dm.h"
 #include "catalog/row_chooser.h"
 #include "catalog/lookups.h"

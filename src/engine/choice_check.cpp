@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "catalog/dm.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "core/error.h"
 #include "core/text_utils.h"
 #include "engine/fittings_lists.h"

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "catalog/dm.h"
-#include "catalog/filter.h"
+#include "storage/filter.h"
 #include "catalog/lookups.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "core/text_utils.h"
 #include "engine/calc.h"
 #include "engine/construction.h"

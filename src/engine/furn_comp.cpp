@@ -1,6 +1,6 @@
 #include "engine/furn_comp.h"
 
-#include "catalog/filter.h"
+#include "storage/filter.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "core/geometry.h"

@@ -5,9 +5,9 @@
 #include <map>
 #include <sqlite3.h>
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "catalog/dm.h"
-#include "catalog/schema.h"
+#include "storage/schema.h"
 #include "core/configuration.h"
 #include "core/cp1251.h"
 #include "core/error.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "orders/registry_store.h"
 
 namespace kvf {

@@ -1,6 +1,6 @@
 #include "reports/catalog_list_report.h"
 
-#include "catalog/table.h"
+#include "storage/table.h"
 
 namespace kvf {
 

@@ -4,9 +4,9 @@
 #include <fmt/format.h>
 
 #include "catalog/dm.h"
-#include "catalog/query.h"
-#include "catalog/schema.h"
-#include "catalog/database.h"
+#include "storage/query.h"
+#include "storage/schema.h"
+#include "storage/database.h"
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/text_utils.h"

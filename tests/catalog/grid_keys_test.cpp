@@ -3,7 +3,7 @@
 
 #include "catalog/dm.h"
 #include "catalog/grid_keys.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "support/catalog_fixture.h"
 #include "support/scripted_ui.h"
 

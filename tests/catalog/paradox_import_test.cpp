@@ -8,7 +8,7 @@
 
 #include "catalog/catalog_files.h"
 #include "catalog/paradox_import.h"
-#include "catalog/schema.h"
+#include "storage/schema.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "support/paradox_writer.h"

@@ -3,7 +3,7 @@
 
 #include "catalog/dm.h"
 #include "catalog/pick_logic.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "core/error.h"
 #include "support/catalog_fixture.h"
 

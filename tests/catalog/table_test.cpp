@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "catalog/dm.h"
-#include "catalog/filter.h"
-#include "catalog/table.h"
+#include "storage/filter.h"
+#include "storage/table.h"
 #include "core/error.h"
 #include "support/catalog_fixture.h"
 #include "support/scripted_ui.h"

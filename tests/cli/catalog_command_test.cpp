@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "core/csv.h"
 
 #include "support/run_kvf.h"

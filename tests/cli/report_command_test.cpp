@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
-#include "catalog/database.h"
-#include "catalog/schema.h"
-#include "catalog/schema_sql.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "storage/schema_sql.h"
 #include "support/run_kvf.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"

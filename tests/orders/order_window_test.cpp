@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 #include <sstream>
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "catalog/dm.h"
 #include "core/configuration.h"
 #include "core/setup.h"

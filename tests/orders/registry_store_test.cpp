@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "catalog/dm.h"
 #include "core/configuration.h"
 #include "core/error.h"

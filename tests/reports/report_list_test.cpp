@@ -3,9 +3,9 @@
 
 #include <fstream>
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "catalog/dm.h"
-#include "catalog/schema.h"
+#include "storage/schema.h"
 #include "core/error.h"
 #include "reports/report_list.h"
 #include "support/scripted_ui.h"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "catalog/dm.h"
-#include "catalog/schema.h"
-#include "catalog/schema_sql.h"
+#include "storage/schema.h"
+#include "storage/schema_sql.h"
 #include "support/temp_dir.h"
 
 namespace kvf::test {

@@ -12,7 +12,7 @@
 
 #include "core/ui/qt_text.h"
 #include "catalog/pick_logic.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/grid_view.h"
 #include "catalog/ui/pick_dialogs.h"
 #include "catalog/ui/table_model.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/rec_clipboard.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/grid_view.h"
 #include "core/error.h"
 #include "core/prompts.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <set>
 
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/table_model.h"
 #include "core/error.h"
 #include "core/prompts.h"

@@ -18,7 +18,7 @@
 
 #include "core/ui/qt_text.h"
 #include "catalog/dm.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/table_model.h"
 #include "core/cp1251.h"
 #include "core/error.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "core/datetime.h"
 #include "core/display_format.h"
 #include "core/error.h"

@@ -25,7 +25,7 @@
 #include "core/ui/help_window.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "core/configuration.h"
 #include "core/prompts.h"
 #include "core/setup.h"

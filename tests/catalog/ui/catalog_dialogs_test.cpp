@@ -6,7 +6,7 @@
 
 #include "catalog/rec_clipboard.h"
 #include "catalog/dm.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/catalog_dialogs.h"
 #include "catalog/ui/grid_view.h"
 #include "catalog/ui/table_model.h"

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/dm.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/grid_view.h"
 #include "catalog/ui/table_model.h"
 #include "support/catalog_fixture.h"

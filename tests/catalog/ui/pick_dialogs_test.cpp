@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 #include "catalog/dm.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/pick_dialogs.h"
 #include "catalog/ui/table_model.h"
 #include "support/catalog_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/dm.h"
-#include "catalog/table.h"
+#include "storage/table.h"
 #include "catalog/ui/table_model.h"
 #include "support/catalog_fixture.h"
 #include "support/scripted_ui.h"

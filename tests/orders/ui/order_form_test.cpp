@@ -17,7 +17,7 @@
 
 #include "core/configuration.h"
 #include "core/setup.h"
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "catalog/dm.h"
 #include "catalog/lookups.h"
 #include "engine/furn_comp.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/value.h"
+#include "storage/value.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

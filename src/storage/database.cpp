@@ -1,4 +1,4 @@
-#include "catalog/database.h"
+#include "storage/database.h"
 
 #include <atomic>
 
@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "catalog/schema.h"
+#include "storage/schema.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/file_io.h"

@@ -2,7 +2,7 @@
 // Creating the tables of a database from their layouts.
 #include <string>
 
-#include "catalog/schema.h"
+#include "storage/schema.h"
 
 namespace kvf {
 

@@ -1,6 +1,6 @@
-#include "catalog/schema_sql.h"
+#include "storage/schema_sql.h"
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "core/cp1251.h"
 
 namespace kvf {

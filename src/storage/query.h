@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/value.h"
+#include "storage/value.h"
 
 namespace kvf {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "catalog/schema.h"
-#include "catalog/value.h"
+#include "storage/schema.h"
+#include "storage/value.h"
 
 namespace kvf {
 

@@ -1,9 +1,9 @@
-#include "catalog/filter.h"
+#include "storage/filter.h"
 
 #include <charconv>
 #include <fmt/format.h>
 
-#include "catalog/database.h"
+#include "storage/database.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/text_utils.h"

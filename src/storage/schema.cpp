@@ -1,4 +1,4 @@
-#include "catalog/schema.h"
+#include "storage/schema.h"
 
 #include <fmt/format.h>
 

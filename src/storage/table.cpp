@@ -1,12 +1,12 @@
-#include "catalog/table.h"
+#include "storage/table.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fmt/format.h>
 
-#include "catalog/database.h"
-#include "catalog/filter.h"
+#include "storage/database.h"
+#include "storage/filter.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/text_utils.h"

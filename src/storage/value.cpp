@@ -1,4 +1,4 @@
-#include "catalog/value.h"
+#include "storage/value.h"
 
 #include <charconv>
 #include <cmath>

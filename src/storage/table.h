@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "catalog/schema.h"
-#include "catalog/value.h"
+#include "storage/schema.h"
+#include "storage/value.h"
 
 namespace kvf {
 

@@ -1,10 +1,10 @@
-#include "catalog/query.h"
+#include "storage/query.h"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
 
-#include "catalog/database.h"
-#include "catalog/schema.h"
+#include "storage/database.h"
+#include "storage/schema.h"
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/text_utils.h"
