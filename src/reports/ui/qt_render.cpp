@@ -616,10 +616,11 @@ void TPdfReportWriter::Finish(const TBuiltReport& built, const std::string& titl
   }
 }
 
-void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title) {
+void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title, int copies) {
   if (report.pages.empty()) throw EKvfError("В отчете нет страниц");
   TPdfReportWriter writer(file);
-  for (const TPreparedPage& page : report.pages) writer.Add(page);
+  for (const TPreparedPage& page : report.pages)
+    for (int copy = 0; copy < std::max(copies, 1); ++copy) writer.Add(page);
   writer.Finish({report.pages.size(), {}, false}, title);
 }
 

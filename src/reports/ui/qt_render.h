@@ -75,7 +75,8 @@ class TPdfReportWriter : public TPageSink {
   std::unique_ptr<TImpl> impl_;
 };
 
-// Writes every page of a built report into a PDF file.
-void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title = {});
+// Writes every page of a built report into a PDF file, each page `copies`
+// times one after the other (as a printer prints copies uncollated).
+void WritePdf(const TPreparedReport& report, const std::string& file, const std::string& title = {}, int copies = 1);
 
 }  // namespace kvf

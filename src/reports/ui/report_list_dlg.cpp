@@ -26,6 +26,7 @@
 #include "orders/selection.h"
 #include "reports/template.h"
 #include "reports/ui/preview_window.h"
+#include "reports/ui/qt_render.h"
 #include "reports/ui/report_print.h"
 #include "reports/ui/report_run.h"
 
@@ -119,21 +120,18 @@ TReportListDlg::TReportListDlg(TkvfOrder* order, TkvfOrderSelection* selection, 
   setTabOrder(group, showAll_);
   setTabOrder(showAll_, cancel);
 
-  MakePrinter = [this](const QString& name, const std::string& title) -> std::unique_ptr<QPrinter> {
+  MakePrinter = [](const QString& name, const std::string&) -> std::unique_ptr<QPrinter> {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (name == PdfFileEntry()) {
-      const QString file = QFileDialog::getSaveFileName(
-          this, QString::fromUtf8("Печать в файл PDF"),
-          QDir(Q(StartFolder(TFileKind::Pdf, QDir::homePath().toStdString()))).filePath(Q(title) + ".pdf"),
-          QString::fromUtf8("Файлы PDF (*.pdf)"));
-      if (file.isEmpty()) return nullptr;
-      RememberFolder(TFileKind::Pdf, file.toStdString());
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(file);
-    } else {
-      printer->setPrinterName(name);
-    }
+    printer->setPrinterName(name);
     return printer;
+  };
+  AskPdfFile = [this](const std::string& title) -> std::string {
+    const QString file = QFileDialog::getSaveFileName(
+        this, QString::fromUtf8("Печать в файл PDF"),
+        QDir(Q(StartFolder(TFileKind::Pdf, QDir::homePath().toStdString()))).filePath(Q(title) + ".pdf"),
+        QString::fromUtf8("Файлы PDF (*.pdf)"));
+    if (!file.isEmpty()) RememberFolder(TFileKind::Pdf, file.toStdString());
+    return file.toStdString();
   };
   ShowPreview = [](TReportPreviewDlg& dlg) { dlg.exec(); };
 }
@@ -220,6 +218,11 @@ void TReportListDlg::Run(const std::string& path, int copies) {
   if (copies == 0) {
     TReportPreviewDlg preview(report, title, printers_->currentText() == PdfFileEntry() ? std::string() : printers_->currentText().toStdString(), this);
     ShowPreview(preview);
+    return;
+  }
+  if (printers_->currentText() == PdfFileEntry()) {  // the same writer as kvf's PDF files
+    const std::string file = AskPdfFile(title);
+    if (!file.empty()) WritePdf(report, file, title, copies);
     return;
   }
   std::unique_ptr<QPrinter> printer = MakePrinter(printers_->currentText(), title);

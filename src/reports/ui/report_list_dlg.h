@@ -38,9 +38,11 @@ class TReportListDlg : public QDialog {
   QCheckBox* ShowAllCheck() const { return showAll_; }
   QPushButton* Button(const char* name) const;
 
-  // The printer of a name of PrinterCombo; null when the user cancelled
-  // (the "Файл PDF" entry asks for the file). Tests put their own.
+  // The printer of a name of PrinterCombo; null when none can be had. Tests put their own.
   std::function<std::unique_ptr<QPrinter>(const QString& name, const std::string& title)> MakePrinter;
+  // The "Файл PDF..." entry: the file to write, asked under the report's
+  // title; empty when the user cancelled. Tests put their own.
+  std::function<std::string(const std::string& title)> AskPdfFile;
   // Shows a preview (modally by default).
   std::function<void(TReportPreviewDlg&)> ShowPreview;
 

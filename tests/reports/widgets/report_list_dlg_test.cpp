@@ -72,14 +72,10 @@ class ReportListDlgTest : public ::testing::Test {
     for (int r = 0; r < dlg.Grid()->rowCount(); ++r) names.push_back(dlg.Grid()->item(r, 2)->text().toStdString());
     return names;
   }
-  // Printers that write PDF files named after the report's title.
+  // "Файл PDF...", the files named after the report's title.
   void PrintToFiles(TReportListDlg& dlg) {
-    dlg.MakePrinter = [this](const QString&, const std::string& title) {
-      auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(QString::fromStdString((dir_ / (title + ".pdf")).string()));
-      return printer;
-    };
+    dlg.PrinterCombo()->setCurrentIndex(dlg.PrinterCombo()->count() - 1);
+    dlg.AskPdfFile = [this](const std::string& title) { return (dir_ / (title + ".pdf")).string(); };
   }
 
   test::TScriptedUi ui_;
