@@ -5,6 +5,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "core/deflate.h"
 #include "core/error.h"
 
 namespace kvf {
@@ -52,23 +53,6 @@ class TPaletteMap {
   std::array<uint32_t, kSlots> keys_{};
   std::array<uint8_t, kSlots> values_{};
 };
-
-std::string Deflate(const std::vector<uint8_t>& raw) {
-  // Runs of one colour make most of a drawing: run-length matches only, the
-  // fastest of zlib's ways, pack it about as well as the default.
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) throw EKvfError("Не удается сжать рисунок");
-  std::string packed(deflateBound(&z, static_cast<uLong>(raw.size())), '\0');
-  z.next_in = const_cast<Bytef*>(raw.data());
-  z.avail_in = static_cast<uInt>(raw.size());
-  z.next_out = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_out = static_cast<uInt>(packed.size());
-  const int result = deflate(&z, Z_FINISH);
-  packed.resize(z.total_out);
-  deflateEnd(&z);
-  if (result != Z_STREAM_END) throw EKvfError("Не удается сжать рисунок");
-  return packed;
-}
 
 }  // namespace
 
@@ -130,7 +114,9 @@ std::string EncodePng(const uint32_t* pixels, int width, int height, size_t stri
     }
     Chunk(png, "PLTE", plte);
   }
-  Chunk(png, "IDAT", Deflate(raw));
+  // Runs of one colour make most of a drawing: run-length matches only pack it
+  // about as well as zlib's default, in far less time.
+  Chunk(png, "IDAT", Deflate(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), TDeflate::FastRuns));
   Chunk(png, "IEND", {});
   return png;
 }

@@ -1,8 +1,6 @@
 #include "reports/pdf_writer.h"
 
 #include <fmt/format.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <sstream>
 
 #include "core/cp1251.h"
+#include "core/deflate.h"
 #include "core/error.h"
 
 namespace kvf {
@@ -51,21 +50,6 @@ uint32_t TableChecksum(std::string_view t) {
     sum += word;
   }
   return sum;
-}
-
-std::string Deflate(std::string_view data, int level) {
-  z_stream z{};
-  if (deflateInit(&z, level) != Z_OK) throw EKvfError("Не удается сжать данные PDF");
-  std::string packed(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(packed.data());
-  z.avail_out = static_cast<uInt>(packed.size());
-  const int result = deflate(&z, Z_FINISH);
-  packed.resize(z.total_out);
-  deflateEnd(&z);
-  if (result != Z_STREAM_END) throw EKvfError("Не удается сжать данные PDF");
-  return packed;
 }
 
 // A PDF text string: UTF-16BE with its byte order mark, in hex.
@@ -472,7 +456,7 @@ void TPdfWriter::BeginObject(int id) {
 
 void TPdfWriter::WriteStream(int id, std::string_view dict, std::string_view data, bool compress) {
   std::string packed;
-  if (compress) packed = Deflate(data, 1);  // fast: 4-5 × less time than the default, a few % larger
+  if (compress) packed = Deflate(data, TDeflate::Fast);  // 4-5 × less time than zlib's default, a few % larger
   const std::string_view body = compress ? std::string_view(packed) : data;
   BeginObject(id);
   Write(fmt::format("<< {}{} /Length {} >>\nstream\n", dict, compress ? " /Filter /FlateDecode" : "", body.size()));

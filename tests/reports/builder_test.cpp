@@ -240,14 +240,21 @@ TEST(ReportBuilder, GroupsCloseOnTheirLastRowAndTotalsRestartWithTheirScope) {
       << "sums exact (0.1 + 0.2 is 0,3), the page total restarting on each page";
 }
 
+// Positions of 20 mm (kept together or not), each with its articles of 10 mm,
+// on 80 mm pages with a 5 mm footer.
+TReportTemplate Positions(bool keepTogether, const std::string& footer) {
+  TReportTemplate t = Page();
+  TReportBand master = Band(TBandKind::MasterData, 20, {Text("поз [M]")}, "Pos", "M");
+  master.keepTogether = keepTogether;
+  t.bands = {master, Band(TBandKind::DetailData, 10, {Text("арт [M].[D]")}, "Art", "D", "Pos"),
+             Band(TBandKind::PageFooter, 5, {Text(footer)})};
+  return t;
+}
+
 TEST(ReportBuilder, ARowKeptTogetherMovesWithItsDetailsToTheNextPage) {
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep ? "kept together" : "free");
-    TReportTemplate t = Page();  // 80 mm
-    TReportBand master = Band(TBandKind::MasterData, 20, {Text("поз [M]")}, "Pos", "M");
-    master.keepTogether = keep;
-    t.bands = {master, Band(TBandKind::DetailData, 10, {Text("арт [M].[D]")}, "Art", "D", "Pos"),
-               Band(TBandKind::PageFooter, 5, {Text("стр [PAGE#]: [COUNT(Art)]")})};
+    const TReportTemplate t = Positions(keep, "стр [PAGE#]: [COUNT(Art)]");
     TFakeHost host;
     host.rows["M"] = [] { return 2; };
     host.rows["D"] = [] { return 3; };
@@ -278,11 +285,7 @@ TEST(ReportBuilder, PagesReachTheSinkAsTheyAreDone) {
   };
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep ? "kept together" : "free");
-    TReportTemplate t = Page();  // 80 mm
-    TReportBand master = Band(TBandKind::MasterData, 20, {Text("поз [M]")}, "Pos", "M");
-    master.keepTogether = keep;
-    t.bands = {master, Band(TBandKind::DetailData, 10, {Text("арт [M].[D]")}, "Art", "D", "Pos"),
-               Band(TBandKind::PageFooter, 5, {Text("стр [PAGE#] из [TOTALPAGES#]")})};
+    const TReportTemplate t = Positions(keep, "стр [PAGE#] из [TOTALPAGES#]");
     TFakeHost host;
     host.rows["M"] = [] { return 20; };
     host.rows["D"] = [] { return 3; };

@@ -505,15 +505,9 @@ class TPdfCanvas : public TCanvas {
     const TPoint d = ToDevice(p);
     const QFont font = CanvasQFont(Font);
     const QFontMetrics metrics(font);
-    const int w = metrics.horizontalAdvance(Q(text));
-    const unsigned align = TextAlign();
-    double x = 0, y = metrics.ascent();  // the reference point, relative to the text's top-left
-    if ((align & 6) == text_align::kCenter) x = w / 2.0;
-    else if ((align & 6) == text_align::kRight) x = w;
-    if ((align & 24) == text_align::kTop) y = 0;
-    else if ((align & 24) == text_align::kBottom) y = metrics.height();
+    const QPointF start = TextBaselineStart(metrics, metrics.horizontalAdvance(Q(text)), TextAlign());
     const double angle = Font.Escapement / 10.0, turn = -angle * M_PI / 180;
-    const double lx = -x, ly = -y + metrics.ascent();  // the baseline's left end before turning
+    const double lx = start.x(), ly = start.y();  // the baseline's left end before turning
     const double bx = d.X + lx * std::cos(turn) - ly * std::sin(turn), by = d.Y + lx * std::sin(turn) + ly * std::cos(turn);
     page_.FillColor(Font.Color);
     page_.Text(out_.Font(font), font.pixelSize(), bx, by, text, angle);

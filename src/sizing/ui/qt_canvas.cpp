@@ -50,21 +50,22 @@ void TQtCanvas::TextOut(TPoint p, const std::string& text) {
   const QFont font = CanvasQFont(Font);
   const QFontMetrics metrics(font);
   const QString qtext = QString::fromStdString(text);
-  const int w = metrics.horizontalAdvance(qtext);
-  const unsigned align = TextAlign();
-  double x = 0, y = metrics.ascent();  // the reference point, relative to the text's top-left
-  if ((align & 6) == text_align::kCenter) x = w / 2.0;
-  else if ((align & 6) == text_align::kRight) x = w;
-  if ((align & 24) == text_align::kTop) y = 0;
-  else if ((align & 24) == text_align::kBottom) y = metrics.height();
-  else y = metrics.ascent();
   painter_.save();
   painter_.translate(d.X, d.Y);
   painter_.rotate(-Font.Escapement / 10.0);
   painter_.setFont(font);
   painter_.setPen(ToQColor(Font.Color));
-  painter_.drawText(QPointF(-x, -y + metrics.ascent()), qtext);
+  painter_.drawText(TextBaselineStart(metrics, metrics.horizontalAdvance(qtext), TextAlign()), qtext);
   painter_.restore();
+}
+
+QPointF TextBaselineStart(const QFontMetrics& metrics, int width, unsigned align) {
+  double x = 0, y = metrics.ascent();  // the reference point, relative to the text's top-left
+  if ((align & 6) == text_align::kCenter) x = width / 2.0;
+  else if ((align & 6) == text_align::kRight) x = width;
+  if ((align & 24) == text_align::kTop) y = 0;
+  else if ((align & 24) == text_align::kBottom) y = metrics.height();
+  return {-x, -y + metrics.ascent()};
 }
 
 TSize TQtCanvas::TextExtent(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 // The canvas on a QPainter: the sketch in windows, previews and PNG pictures.
+#include <QFontMetrics>
 #include <QPainter>
 
 #include "sizing/canvas.h"
@@ -8,6 +9,9 @@ namespace kvf {
 
 // The Qt font of a canvas font (its height in pixels).
 QFont CanvasQFont(const TFont& font);
+// Where a text `width` wide in these metrics starts on its baseline, from its
+// reference point as TCanvas::TextOut's alignment places it (before turning).
+QPointF TextBaselineStart(const QFontMetrics& metrics, int width, unsigned align);
 
 class TQtCanvas : public TCanvas {
  public:

@@ -44,6 +44,21 @@ class TRowsHost : public TReportHost {
   bool CallFunction(const std::string&, const std::vector<TExprArg>&, TExprValue&) override { return false; }
 };
 
+// A data band "Rows" over dataset M: one text 150 × 30 mm a row.
+TReportBand RowsBand(const std::string& text) {
+  TReportObject row;
+  row.width = 150;
+  row.height = 30;
+  row.text = text;
+  TReportBand data;
+  data.kind = TBandKind::MasterData;
+  data.name = "Rows";
+  data.dataset = "M";
+  data.height = 30;
+  data.objects = {row};
+  return data;
+}
+
 TEST(ReportPdf, MeasuresWithTheBundledFont) {
   App();
   const TQtMeasurer m;
@@ -59,17 +74,8 @@ TEST(ReportPdf, PagesOfTheRightSizeWithReadableCyrillicText) {
   if (!std::filesystem::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
   App();
   TReportTemplate t;
-  TReportObject row;
-  row.width = 150;
-  row.height = 30;
-  row.text = "Строка [LINE#]: Ножницы размер 2 (610-809 мм) левые";
-  TReportBand data;
-  data.kind = TBandKind::MasterData;
-  data.name = "Rows";
-  data.dataset = "M";
-  data.height = 30;
-  data.objects = {row};
-  TReportObject total = row;
+  const TReportBand data = RowsBand("Строка [LINE#]: Ножницы размер 2 (610-809 мм) левые");
+  TReportObject total = data.objects[0];
   total.text = "Итого [SUM(Cost, Rows) #N#,##0.00] руб.";
   total.font.bold = true;
   TReportBand summary;
@@ -127,17 +133,8 @@ TEST(ReportPdf, AReportStreamsIntoTheFileWithItsPageCount) {
   if (!std::filesystem::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "poppler-utils is installed by scripts/install-deps";
   App();
   TReportTemplate t;
-  TReportObject row;
-  row.width = 150;
-  row.height = 30;
-  row.text = "Строка [LINE#]";
-  TReportBand data;
-  data.kind = TBandKind::MasterData;
-  data.name = "Rows";
-  data.dataset = "M";
-  data.height = 30;
-  data.objects = {row};
-  TReportObject count = row;
+  const TReportBand data = RowsBand("Строка [LINE#]");
+  TReportObject count = data.objects[0];
   count.height = 8;
   count.width = 190;
   count.hAlign = THAlign::Right;
