@@ -604,6 +604,21 @@ void TReportDesignerDlg::BuildPanel(QWidget* panel) {
   atBottom_ = check(band, "внизу страницы", "AtBottomCheck");
   ifEmpty_ = check(band, "печатать без данных", "IfEmptyCheck");
   for (QCheckBox* c : {bStretch_, keepTogether_, breakBefore_, breakAfter_, repeat_, atBottom_, ifEmpty_}) bf->addRow(c);
+  bandChecks_ = {{bStretch_, &TReportBand::stretch},          {keepTogether_, &TReportBand::keepTogether},
+                 {breakBefore_, &TReportBand::pageBreakBefore}, {breakAfter_, &TReportBand::pageBreakAfter},
+                 {repeat_, &TReportBand::repeatOnEveryPage},   {atBottom_, &TReportBand::printAtBottom},
+                 {ifEmpty_, &TReportBand::printIfEmpty}};
+  using O = TReportObject;
+  objectChecks_ = {{bold_, [](O& o) -> bool& { return o.font.bold; }},
+                   {italic_, [](O& o) -> bool& { return o.font.italic; }},
+                   {underline_, [](O& o) -> bool& { return o.font.underline; }},
+                   {frameL_, [](O& o) -> bool& { return o.frame.left; }},
+                   {frameT_, [](O& o) -> bool& { return o.frame.top; }},
+                   {frameR_, [](O& o) -> bool& { return o.frame.right; }},
+                   {frameB_, [](O& o) -> bool& { return o.frame.bottom; }},
+                   {wrap_, [](O& o) -> bool& { return o.wordWrap; }},
+                   {stretch_, [](O& o) -> bool& { return o.stretch; }},
+                   {stretchToBand_, [](O& o) -> bool& { return o.stretchToBand; }}};
   pages_->addWidget(band);
   layout->addWidget(pages_, 3);
 
@@ -663,14 +678,12 @@ void TReportDesignerDlg::ShowProperties() {
     text_->setPlainText(Q(o->text));
     text_->setEnabled(o->kind == TObjectKind::Text || o->kind == TObjectKind::Picture);
     fontSize_->setValue(o->font.size);
-    bold_->setChecked(o->font.bold), italic_->setChecked(o->font.italic), underline_->setChecked(o->font.underline);
     align_->setCurrentIndex(static_cast<int>(o->hAlign));
     valign_->setCurrentIndex(static_cast<int>(o->vAlign));
-    frameL_->setChecked(o->frame.left), frameT_->setChecked(o->frame.top);
-    frameR_->setChecked(o->frame.right), frameB_->setChecked(o->frame.bottom);
     fill_->setText(o->fill >= 0 ? Q(fmt::format("#{:06X}", o->fill)) : QString());
     color_->setText(Q(fmt::format("#{:06X}", o->font.color)));
-    wrap_->setChecked(o->wordWrap), stretch_->setChecked(o->stretch), stretchToBand_->setChecked(o->stretchToBand);
+    TReportObject shown = *o;
+    for (const TObjectCheck& c : objectChecks_) c.box->setChecked(c.field(shown));
   } else if (const TReportBand* b = designer_.SelectedBand()) {
     pages_->setCurrentIndex(2);
     const bool data = b->kind == TBandKind::MasterData || b->kind == TBandKind::DetailData || b->kind == TBandKind::SubDetailData;
@@ -687,9 +700,7 @@ void TReportDesignerDlg::ShowProperties() {
     condition_->setText(Q(b->condition));
     condition_->setEnabled(b->kind == TBandKind::GroupHeader);
     visibleIf_->setText(Q(b->visibleIf));
-    bStretch_->setChecked(b->stretch), keepTogether_->setChecked(b->keepTogether);
-    breakBefore_->setChecked(b->pageBreakBefore), breakAfter_->setChecked(b->pageBreakAfter);
-    repeat_->setChecked(b->repeatOnEveryPage), atBottom_->setChecked(b->printAtBottom), ifEmpty_->setChecked(b->printIfEmpty);
+    for (const TBandCheck& c : bandChecks_) c.box->setChecked(b->*c.field);
   } else {
     pages_->setCurrentIndex(0);
   }
@@ -705,11 +716,9 @@ void TReportDesignerDlg::ApplyProperties() {
       o.x = x_->value(), o.y = y_->value(), o.width = w_->value(), o.height = h_->value();
       if (o.kind == TObjectKind::Text || o.kind == TObjectKind::Picture) o.text = S(text_->toPlainText());
       o.font.size = fontSize_->value();
-      o.font.bold = bold_->isChecked(), o.font.italic = italic_->isChecked(), o.font.underline = underline_->isChecked();
       o.hAlign = static_cast<THAlign>(align_->currentIndex());
       o.vAlign = static_cast<TVAlign>(valign_->currentIndex());
-      o.frame.left = frameL_->isChecked(), o.frame.top = frameT_->isChecked();
-      o.frame.right = frameR_->isChecked(), o.frame.bottom = frameB_->isChecked();
+      for (const TObjectCheck& c : objectChecks_) c.field(o) = c.box->isChecked();
       const auto colour = [](const QString& text, const char* what) {
         const std::string c = S(text.trimmed());
         bool ok = false;
@@ -719,7 +728,6 @@ void TReportDesignerDlg::ApplyProperties() {
       };
       o.fill = fill_->text().trimmed().isEmpty() ? -1 : static_cast<int64_t>(colour(fill_->text(), "Заливка"));
       o.font.color = color_->text().trimmed().isEmpty() ? 0 : colour(color_->text(), "Цвет текста");
-      o.wordWrap = wrap_->isChecked(), o.stretch = stretch_->isChecked(), o.stretchToBand = stretchToBand_->isChecked();
       designer_.ChangeObject(o);
     } else if (const TReportBand* current = designer_.SelectedBand()) {
       TReportBand b = *current;
@@ -729,9 +737,7 @@ void TReportDesignerDlg::ApplyProperties() {
       if (master_->isEnabled()) b.master = S(master_->currentText());
       if (condition_->isEnabled()) b.condition = S(condition_->text());
       b.visibleIf = S(visibleIf_->text());
-      b.stretch = bStretch_->isChecked(), b.keepTogether = keepTogether_->isChecked();
-      b.pageBreakBefore = breakBefore_->isChecked(), b.pageBreakAfter = breakAfter_->isChecked();
-      b.repeatOnEveryPage = repeat_->isChecked(), b.printAtBottom = atBottom_->isChecked(), b.printIfEmpty = ifEmpty_->isChecked();
+      for (const TBandCheck& c : bandChecks_) b.*c.field = c.box->isChecked();
       designer_.ChangeBand(b);
     }
   });

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "reports/designer.h"
@@ -93,6 +94,17 @@ class TReportDesignerDlg : public QDialog {
   QLineEdit *condition_ = nullptr, *visibleIf_ = nullptr;
   QCheckBox *bStretch_ = nullptr, *keepTogether_ = nullptr, *breakBefore_ = nullptr, *breakAfter_ = nullptr,
             *repeat_ = nullptr, *atBottom_ = nullptr, *ifEmpty_ = nullptr;
+  // The yes/no properties of the panel, each box with the field it shows and sets.
+  struct TObjectCheck {
+    QCheckBox* box;
+    bool& (*field)(TReportObject&);
+  };
+  struct TBandCheck {
+    QCheckBox* box;
+    bool TReportBand::*field;
+  };
+  std::vector<TObjectCheck> objectChecks_;
+  std::vector<TBandCheck> bandChecks_;
   QLineEdit* title_ = nullptr;
   bool filling_ = false;
 };

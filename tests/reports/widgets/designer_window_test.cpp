@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/setup.h"
 #include "engine/order.h"
@@ -46,6 +48,65 @@ TEST(ReportDesignerWindow, EveryDemoTemplateOnItsPage) {
     dlg.Designer().Select(1);
     dlg.show();
     test::Screenshot(dlg, QString("designer_") + name);
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Every yes/no box of the panel shows its field, and Apply sets that field
+// and no other: each box turned over in turn, the object or band compared
+// field by field with what it was.
+TEST(ReportDesignerWindow, EachCheckBoxShowsAndSetsItsOwnField) {
+  test::QtApp();
+  test::TScriptedUi ui;
+  TReportDesignerDlg dlg(KVF_SOURCE_DIR "/data/reports");
+  ASSERT_TRUE(dlg.OpenFile(KVF_SOURCE_DIR "/data/reports/order_form.xml"));
+  TReportDesigner& d = dlg.Designer();
+  using O = TReportObject;
+  using B = TReportBand;
+  const std::vector<std::pair<const char*, std::function<bool(const O&)>>> objectBoxes = {
+      {"BoldCheck", [](const O& o) { return o.font.bold; }},
+      {"ItalicCheck", [](const O& o) { return o.font.italic; }},
+      {"UnderlineCheck", [](const O& o) { return o.font.underline; }},
+      {"FrameLeftCheck", [](const O& o) { return o.frame.left; }},
+      {"FrameTopCheck", [](const O& o) { return o.frame.top; }},
+      {"FrameRightCheck", [](const O& o) { return o.frame.right; }},
+      {"FrameBottomCheck", [](const O& o) { return o.frame.bottom; }},
+      {"WrapCheck", [](const O& o) { return o.wordWrap; }},
+      {"StretchCheck", [](const O& o) { return o.stretch; }},
+      {"StretchToBandCheck", [](const O& o) { return o.stretchToBand; }}};
+  d.Select(0, 2);
+  ASSERT_NE(d.SelectedObject(), nullptr);
+  for (const auto& [name, field] : objectBoxes) {
+    SCOPED_TRACE(name);
+    auto* box = dlg.findChild<QCheckBox*>(name);
+    ASSERT_NE(box, nullptr);
+    const O before = *d.SelectedObject();
+    EXPECT_EQ(box->isChecked(), field(before));
+    box->setChecked(!box->isChecked());
+    dlg.ApplyProperties();
+    const O& after = *d.SelectedObject();
+    for (const auto& [other, otherField] : objectBoxes)
+      EXPECT_EQ(otherField(after), std::string(other) == name ? !otherField(before) : otherField(before)) << other;
+  }
+  const std::vector<std::pair<const char*, bool B::*>> bandBoxes = {
+      {"BandStretchCheck", &B::stretch},          {"KeepTogetherCheck", &B::keepTogether},
+      {"BreakBeforeCheck", &B::pageBreakBefore},  {"BreakAfterCheck", &B::pageBreakAfter},
+      {"RepeatCheck", &B::repeatOnEveryPage},     {"AtBottomCheck", &B::printAtBottom},
+      {"IfEmptyCheck", &B::printIfEmpty}};
+  d.Select(1);
+  ASSERT_NE(d.SelectedBand(), nullptr);
+  ASSERT_EQ(d.SelectedObject(), nullptr);
+  for (const auto& [name, field] : bandBoxes) {
+    SCOPED_TRACE(name);
+    auto* box = dlg.findChild<QCheckBox*>(name);
+    ASSERT_NE(box, nullptr);
+    const B before = *d.SelectedBand();
+    EXPECT_EQ(box->isChecked(), before.*field);
+    box->setChecked(!box->isChecked());
+    dlg.ApplyProperties();
+    const B& after = *d.SelectedBand();
+    for (const auto& [other, otherField] : bandBoxes)
+      EXPECT_EQ(after.*otherField, std::string(other) == name ? !(before.*otherField) : before.*otherField) << other;
   }
   EXPECT_TRUE(ui.boxes.empty());
 }
