@@ -526,6 +526,123 @@ std::string ArticleNotFoundReason(const std::string& element, const std::vector<
   return "Ни один артикул элемента не подходит: " + std::string(told.size() > 1 ? "\r\n" : "") + reason;
 }
 
+namespace {
+
+// What the catalog says of an element: which of the request's values its
+// articles are chosen by.
+struct TElementChecks {
+  bool dornMass, falzLuft, falzSize, falzPos, profSys, color, weight, thickness, profWidth, astragal, direction;
+};
+
+TElementChecks ElementChecks(TTable& item) {
+  auto flag = [&](const char* field) { return item.AsInteger(field) == 1; };
+  return {flag("HasDornMass"),    flag("HasFalzLuft"),    flag("HasFalzSize"),    flag("HasFalzPos"),
+          flag("HasProfSys"),     flag("HasColor"),       flag("CheckWeight"),    flag("CheckThickness"),
+          flag("CheckProfWidth"), flag("CheckStulpType"), flag("CheckDirect")};
+}
+
+// The conditions of the pick as data: each is rendered to the filter clause
+// the catalog's query takes, and read back in words when nothing passes. The
+// clauses are the catalog query's own text, spaces and all: the message of a
+// failed pick shows them.
+std::vector<TPickCondition> PickConditions(const TPickRequest& r, const TElementChecks& e) {
+  std::vector<TPickCondition> conditions;
+  auto range = [](const char* min, const char* max, double value) { return TPickCheck{min, max, value, {}, {}}; };
+  auto equal = [](const char* field, double value) { return TPickCheck{field, nullptr, value, {}, {}}; };
+  auto part = [&](std::string clause, std::vector<TPickCheck> checks, const char* words, const char* unit,
+                  int scale = 1, const char* joiner = "and ") {
+    conditions.push_back({std::move(clause), joiner, std::move(checks), words, unit, scale});
+  };
+  // "Min <= v and Max >= v ", and the range check of it
+  auto between = [](const char* min, const char* max, const std::string& v) {
+    return fmt::format("{} <= {} and {} >= {} ", min, v, max, v);
+  };
+  const std::string ffb = std::to_string(r.ffb), ffh = std::to_string(r.ffh);
+  const std::string l1 = FormatFixed(r.L1, 0), l2 = FormatFixed(r.L2, 0), a = FormatFixed(r.A, 2),
+                    r1 = FormatFixed(r.R1, 0), r2 = FormatFixed(r.R2, 0);
+  const TPickCheck byB = range("FFBMin", "FFBMax", r.ffb), byH = range("FFHMin", "FFHMax", r.ffh),
+                   byL1 = range("FFL1Min", "FFL1Max", std::stod(l1)), byL2 = range("FFL2Min", "FFL2Max", std::stod(l2)),
+                   byR1 = range("FFR1Min", "FFR1Max", std::stod(r1)), byR2 = range("FFR2Min", "FFR2Max", std::stod(r2));
+  const std::string onB = between("FFBMin", "FFBMax", ffb), onH = between("FFHMin", "FFHMax", ffh),
+                    onL1 = between("FFL1Min", "FFL1Max", l1), onL2 = between("FFL2Min", "FFL2Max", l2),
+                    onR1 = between("FFR1Min", "FFR1Max", r1), onR2 = between("FFR2Min", "FFR2Max", r2);
+  // the size the element is chosen by comes first
+  switch (r.kind) {
+    case 1: part(onB, {byB}, "ширина створки по фальцу", "мм", 10); break;
+    case 2: part(onH, {byH}, "высота створки по фальцу", "мм", 10); break;
+    case 3: part(onB + "and " + onH, {byB, byH}, "размер створки по фальцу", "мм", 10); break;
+    case 4: part(onL1, {byL1}, "длина расчетной стороны 1", "мм"); break;
+    case 5: part(onL2, {byL2}, "длина расчетной стороны 2", "мм"); break;
+    case 6: part(onL1 + "and " + onL2, {byL1, byL2}, "длины расчетных сторон", "мм"); break;
+    case 7: part(between("FFAMin", "FFAMax", a), {range("FFAMin", "FFAMax", std::stod(a))}, "угол", "°"); break;
+    case 8: part(onR1, {byR1}, "радиус 1", "мм"); break;
+    case 9: part(onR2, {byR2}, "радиус 2", "мм"); break;
+    case 10: part(onR1 + "and " + onR2, {byR1, byR2}, "радиусы", "мм"); break;
+    default: break;
+  }
+  if (e.falzLuft)
+    part(fmt::format("FalzLuft = {} ", r.params.FalzLuft), {equal("FalzLuft", r.params.FalzLuft)}, "фальцлюфт", "мм");
+  if (e.falzSize)
+    part(fmt::format("FalzSize = {} ", r.params.FalzSize), {equal("FalzSize", r.params.FalzSize)}, "размер фальца", "мм");
+  if (e.falzPos)
+    part(fmt::format("FalzPos = {} ", r.params.FalzPos), {equal("FalzPos", r.params.FalzPos)}, "положение фальца", "мм");
+  if (e.weight) {
+    const std::string w = FormatFixed(r.weight, 2);
+    part("WeightMin <= " + w + " and  WeightMax >= " + w + " ", {range("WeightMin", "WeightMax", std::stod(w))},
+         "вес створки", "кг");
+  }
+  if (e.dornMass) {
+    const std::string d = FormatFixed(r.params.DornMass, 2);
+    part(between("DornMassMin", "DornMassMax", d), {range("DornMassMin", "DornMassMax", std::stod(d))}, "дорнмасс", "мм");
+  }
+  // these two were joined with a blank more, which the message has always shown
+  if (e.thickness) {
+    const std::string t = FormatFixed(r.params.ProfThickness, 0);
+    part(between("ThicknessMin", "ThicknessMax", t), {range("ThicknessMin", "ThicknessMax", std::stod(t))},
+         "толщина профиля", "мм", 1, " and ");
+  }
+  if (e.profWidth) {
+    const std::string w = FormatFixed(r.profWidth, 0);
+    part(between("ProfWidthMin", "ProfWidthMax", w), {range("ProfWidthMin", "ProfWidthMax", std::stod(w))},
+         "ширина профиля", "мм", 1, " and ");
+  }
+  if (e.profSys) {
+    if (r.profSys.empty())
+      Fail(fmt::format("Для комплекта фурнитуры [{}]\r\nне указана система ответных планок!", r.caption));
+    part("ProfSys = " + QuotedFilterValue(r.profSys) + " ", {TPickCheck{"ProfSys", nullptr, 0, r.profSys, {}}},
+         "система ответных планок", "");
+  }
+  if (e.astragal)
+    part(fmt::format("StulpType = {} ", r.astragalType), {equal("StulpType", r.astragalType)}, "тип штульпа", "");
+  if (e.direction)
+    part(fmt::format("(Direct = {} or Direct = {}) ", 3, r.direction),
+         {TPickCheck{"Direct", nullptr, static_cast<double>(r.direction), {}, 3.0}}, "направление открывания", "");
+  part("ID=" + QuotedFilterValue(r.element) + " ", {}, "элемент", "");
+  return conditions;
+}
+
+// A clause added to a filter after those before it.
+void AddClause(std::string& filter, const std::string& clause, const char* joiner = "and ") {
+  if (!filter.empty()) filter += joiner;
+  filter += clause;
+}
+
+// The handle's height an article does not give: half the size the element is chosen by.
+int HandleHeightFromSize(const TPickRequest& r) {
+  double v = 0;
+  switch (r.kind) {
+    case 1: v = r.ffb; break;
+    case 2: v = r.ffh; break;
+    case 4:
+    case 6: v = r.L1; break;
+    case 5: v = r.L2; break;
+    default: v = 0; break;
+  }
+  return CascadeRound(v / 2);
+}
+
+}  // namespace
+
 TPickResult PickArticle(const TPickRequest& r) {
   TPickResult result;
   TTable& art = DM().T_FrnArt;
@@ -534,112 +651,20 @@ TPickResult PickArticle(const TPickRequest& r) {
   if (!item.Locate({"ID"}, {r.element}))
     Fail(fmt::format("Элемент фурнитуры [{}] не найден в документации!", r.element));
   const std::string name = item.AsString("Name");
-  auto flag = [&](const char* field) { return item.AsInteger(field) == 1; };
-  const bool hasDornMass = flag("HasDornMass"), hasFalzLuft = flag("HasFalzLuft"), hasFalzSize = flag("HasFalzSize"),
-             hasFalzPos = flag("HasFalzPos"), hasProfSys = flag("HasProfSys"), hasColor = flag("HasColor"),
-             checkWeight = flag("CheckWeight"), checkThickness = flag("CheckThickness"),
-             checkProfWidth = flag("CheckProfWidth"), checkStulpType = flag("CheckStulpType"),
-             checkDirect = flag("CheckDirect");
-
-  // The conditions of the pick as data: each is rendered to the filter text
-  // the catalog's query takes, and read back in words when nothing passes.
-  std::vector<TPickCondition> conditions;
-  auto range = [](const char* min, const char* max, double value) { return TPickCheck{min, max, value, {}, {}}; };
-  auto part = [&](std::string firstForm, std::string laterForm, std::vector<TPickCheck> checks, const char* words,
-                  const char* unit, int scale = 1) {
-    conditions.push_back({std::move(firstForm), std::move(laterForm), std::move(checks), words, unit, scale});
-  };
-  const std::string ffb = std::to_string(r.ffb), ffh = std::to_string(r.ffh);
-  const std::string l1 = FormatFixed(r.L1, 0), l2 = FormatFixed(r.L2, 0), a = FormatFixed(r.A, 2),
-                    r1 = FormatFixed(r.R1, 0), r2 = FormatFixed(r.R2, 0);
-  const std::vector<TPickCheck> byB{range("FFBMin", "FFBMax", r.ffb)}, byH{range("FFHMin", "FFHMax", r.ffh)},
-      byL1{range("FFL1Min", "FFL1Max", std::stod(l1))}, byL2{range("FFL2Min", "FFL2Max", std::stod(l2))},
-      byR1{range("FFR1Min", "FFR1Max", std::stod(r1))}, byR2{range("FFR2Min", "FFR2Max", std::stod(r2))};
-  auto both = [](std::vector<TPickCheck> x, const std::vector<TPickCheck>& y) {
-    x.insert(x.end(), y.begin(), y.end());
-    return x;
-  };
-  switch (r.kind) {
-    case 1: { const std::string t = "FFBMin <= " + ffb + " and FFBMax >= " + ffb + " "; part(t, t, byB, "ширина створки по фальцу", "мм", 10); break; }
-    case 2: { const std::string t = "FFHMin <= " + ffh + " and FFHMax >= " + ffh + " "; part(t, t, byH, "высота створки по фальцу", "мм", 10); break; }
-    case 3: {
-      const std::string t = "FFBMin <= " + ffb + " and FFBMax >= " + ffb + " and FFHMin <= " + ffh + " and FFHMax >= " + ffh + " ";
-      part(t, t, both(byB, byH), "размер створки по фальцу", "мм", 10);
-      break;
-    }
-    case 4: { const std::string t = "FFL1Min <= " + l1 + " and FFL1Max >= " + l1 + " "; part(t, t, byL1, "длина расчетной стороны 1", "мм"); break; }
-    case 5: { const std::string t = "FFL2Min <= " + l2 + " and FFL2Max >= " + l2 + " "; part(t, t, byL2, "длина расчетной стороны 2", "мм"); break; }
-    case 6: {
-      const std::string t = "FFL1Min <= " + l1 + " and FFL1Max >= " + l1 + " and FFL2Min <= " + l2 + " and FFL2Max >= " + l2 + " ";
-      part(t, t, both(byL1, byL2), "длины расчетных сторон", "мм");
-      break;
-    }
-    case 7: { const std::string t = "FFAMin <= " + a + " and FFAMax >= " + a + " "; part(t, t, {range("FFAMin", "FFAMax", std::stod(a))}, "угол", "°"); break; }
-    case 8: { const std::string t = "FFR1Min <= " + r1 + " and FFR1Max >= " + r1 + " "; part(t, t, byR1, "радиус 1", "мм"); break; }
-    case 9: { const std::string t = "FFR2Min <= " + r2 + " and FFR2Max >= " + r2 + " "; part(t, t, byR2, "радиус 2", "мм"); break; }
-    case 10: {
-      const std::string t = "FFR1Min <= " + r1 + " and FFR1Max >= " + r1 + " and FFR2Min <= " + r2 + " and FFR2Max >= " + r2 + " ";
-      part(t, t, both(byR1, byR2), "радиусы", "мм");
-      break;
-    }
-    default: break;
+  const TElementChecks checks = ElementChecks(item);
+  const std::vector<TPickCondition> conditions = PickConditions(r, checks);
+  // the article in the sash's colour, else one without a colour
+  std::string f, colourless;
+  for (const TPickCondition& c : conditions) AddClause(f, c.clause, c.joiner);
+  if (checks.color) {
+    colourless = f;
+    AddClause(colourless, "Color = '' ");
+    AddClause(f, "Color = " + QuotedFilterValue(r.color) + " ");
   }
-  auto equal = [](const char* field, double value) { return TPickCheck{field, nullptr, value, {}, {}}; };
-  if (hasFalzLuft)
-    part(fmt::format("FalzLuft = {} ", r.params.FalzLuft), fmt::format("and FalzLuft = {} ", r.params.FalzLuft),
-         {equal("FalzLuft", r.params.FalzLuft)}, "фальцлюфт", "мм");
-  if (hasFalzSize)
-    part(fmt::format("FalzSize = {} ", r.params.FalzSize), fmt::format("and FalzSize = {} ", r.params.FalzSize),
-         {equal("FalzSize", r.params.FalzSize)}, "размер фальца", "мм");
-  if (hasFalzPos)
-    part(fmt::format("FalzPos = {} ", r.params.FalzPos), fmt::format("and FalzPos = {} ", r.params.FalzPos),
-         {equal("FalzPos", r.params.FalzPos)}, "положение фальца", "мм");
-  if (checkWeight) {
-    const std::string w = FormatFixed(r.weight, 2);
-    part("WeightMin <= " + w + " and  WeightMax >= " + w + " ", "and WeightMin <= " + w + " and  WeightMax >= " + w + " ",
-         {range("WeightMin", "WeightMax", std::stod(w))}, "вес створки", "кг");
-  }
-  if (hasDornMass) {
-    const std::string d = FormatFixed(r.params.DornMass, 2);
-    part("DornMassMin <= " + d + " and DornMassMax >= " + d + " ", "and DornMassMin <= " + d + " and DornMassMax >= " + d + " ",
-         {range("DornMassMin", "DornMassMax", std::stod(d))}, "дорнмасс", "мм");
-  }
-  if (checkThickness) {
-    const std::string t = FormatFixed(r.params.ProfThickness, 0);
-    part("ThicknessMin <= " + t + " and ThicknessMax >= " + t + " ", " and ThicknessMin <= " + t + " and ThicknessMax >= " + t + " ",
-         {range("ThicknessMin", "ThicknessMax", std::stod(t))}, "толщина профиля", "мм");
-  }
-  if (checkProfWidth) {
-    const std::string w = FormatFixed(r.profWidth, 0);
-    part("ProfWidthMin <= " + w + " and ProfWidthMax >= " + w + " ", " and ProfWidthMin <= " + w + " and ProfWidthMax >= " + w + " ",
-         {range("ProfWidthMin", "ProfWidthMax", std::stod(w))}, "ширина профиля", "мм");
-  }
-  if (hasProfSys) {
-    if (r.profSys.empty())
-      Fail(fmt::format("Для комплекта фурнитуры [{}]\r\nне указана система ответных планок!", r.caption));
-    part("ProfSys = " + QuotedFilterValue(r.profSys) + " ", "and ProfSys = " + QuotedFilterValue(r.profSys) + " ",
-         {TPickCheck{"ProfSys", nullptr, 0, r.profSys, {}}}, "система ответных планок", "");
-  }
-  if (checkStulpType)
-    part(fmt::format("StulpType = {} ", r.astragalType), fmt::format("and StulpType = {} ", r.astragalType),
-         {equal("StulpType", r.astragalType)}, "тип штульпа", "");
-  if (checkDirect)
-    part(fmt::format("(Direct = {} or Direct = {}) ", 3, r.direction), fmt::format("and (Direct = {} or Direct = {}) ", 3, r.direction),
-         {TPickCheck{"Direct", nullptr, static_cast<double>(r.direction), {}, 3.0}}, "направление открывания", "");
-  part("ID=" + QuotedFilterValue(r.element) + " ", "and ID=" + QuotedFilterValue(r.element) + " ", {}, "элемент", "");
-  std::string f;
-  for (const TPickCondition& c : conditions) f += f.empty() ? c.first : c.later;
-  const std::string b = f;
-  std::string c;
-  if (hasColor) {
-    c = b.empty() ? "Color = '' " : b + "and Color = '' ";
-    f = b.empty() ? "Color = " + QuotedFilterValue(r.color) + " " : b + "and Color = " + QuotedFilterValue(r.color) + " ";
-  }
+  const bool hasColor = checks.color;
   {
     TFilterScope filter(art, f);
-    if (art.IsEmpty() && hasColor) {
-      art.SetFilter(c);
-    }
+    if (art.IsEmpty() && hasColor) art.SetFilter(colourless);
     if (!art.IsEmpty()) {
       result.found = true;
       art.First();
@@ -662,20 +687,8 @@ TPickResult PickArticle(const TPickRequest& r) {
   }
   if (result.article.empty())
     Fail(fmt::format("В БД артикулов фурнитуры найден пустой\r\nартикул для элемента фурнитуры [{}]!", name));
-  if (!r.defineHandleHeight) {
-    result.handleHeight = 0;
-  } else if (result.handleHeight == 0) {
-    double v = 0;
-    switch (r.kind) {
-      case 1: v = r.ffb; break;
-      case 2: v = r.ffh; break;
-      case 4:
-      case 6: v = r.L1; break;
-      case 5: v = r.L2; break;
-      default: v = 0; break;
-    }
-    result.handleHeight = CascadeRound(v / 2);
-  }
+  if (!r.defineHandleHeight) result.handleHeight = 0;
+  else if (result.handleHeight == 0) result.handleHeight = HandleHeightFromSize(r);
   return result;
 }
 

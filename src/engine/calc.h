@@ -72,11 +72,12 @@ struct TPickCheck {
   std::optional<double> orValue;
 };
 
-// A condition of the pick: its filter text (first in the filter or after
-// another), its checks, and how it reads to a technologist (the value x
-// `scale` in `unit`: the falz sizes are compared in centimetres).
+// A condition of the pick: its filter clause and the word that joins it to
+// the clauses before, its checks, and how it reads to a technologist (the
+// value x `scale` in `unit`: the falz sizes are compared in centimetres).
 struct TPickCondition {
-  std::string first, later;
+  std::string clause;
+  const char* joiner;
   std::vector<TPickCheck> checks;
   const char* words;
   const char* unit;

@@ -381,6 +381,35 @@ TEST_F(EngineTest, ArticlePickFiltersFallsBackAndReports) {
   EXPECT_EQ(PickArticle(r).handleHeight, 0);
   r.element = "NOROWS";
   EXPECT_FALSE(PickArticle(r).found);  // no article rows at all: not found, no message
+
+  // An element chosen by everything: the query in the message is the catalog
+  // query's text as it has always read, the blanks where they always were.
+  Item("ALL", {{"HasColor", I(1)},    {"HasFalzLuft", I(1)},    {"HasFalzSize", I(1)},  {"HasFalzPos", I(1)},
+               {"CheckWeight", I(1)}, {"HasDornMass", I(1)},    {"CheckThickness", I(1)}, {"CheckProfWidth", I(1)},
+               {"HasProfSys", I(1)},  {"CheckStulpType", I(1)}, {"CheckDirect", I(1)}});
+  Article("A-ALL");
+  Art("ALL", "A-ALL", {{"Color", S("BR")}});
+  TPickRequest all;
+  all.element = "ALL";
+  all.required = true;
+  all.kind = 3;
+  all.ffb = 71, all.ffh = 140;
+  all.params.FalzLuft = 12, all.params.FalzSize = 20, all.params.FalzPos = 9;
+  all.params.DornMass = 15, all.params.ProfThickness = 70;
+  all.weight = 20.25f, all.profWidth = 70;
+  all.profSys = "P70", all.astragalType = 301, all.direction = 1, all.color = "WH";
+  try {
+    PickArticle(all);
+    ADD_FAILURE() << "found";
+  } catch (const EKvfError& e) {
+    const std::string what = e.what();
+    EXPECT_EQ(what.substr(what.find("Искомый запрос:\r\n") + std::string("Искомый запрос:\r\n").size()),
+              "FFBMin <= 71 and FFBMax >= 71 and FFHMin <= 140 and FFHMax >= 140 and FalzLuft = 12 and FalzSize = 20 "
+              "and FalzPos = 9 and WeightMin <= 20.25 and  WeightMax >= 20.25 and DornMassMin <= 15.00 and "
+              "DornMassMax >= 15.00  and ThicknessMin <= 70 and ThicknessMax >= 70  and ProfWidthMin <= 70 and "
+              "ProfWidthMax >= 70 and ProfSys = 'P70' and StulpType = 301 and (Direct = 3 or Direct = 1) and ID='ALL' "
+              "and Color = 'WH' ");
+  }
   EXPECT_EQ(FormatFixed(1234.6, 0), "1235");
   EXPECT_EQ(FormatFixed(0.125, 2), "0.13");
   EXPECT_EQ(FormatFixed(-2.5, 0), "-3");
