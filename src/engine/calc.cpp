@@ -196,6 +196,190 @@ bool CalcComplement(TkvfFurnComp* comp) {
   return true;
 }
 
+// The steps of a complect's set line, the line under the set's cursor; `n` the
+// complect's name and `e` the element's for the messages.
+
+// Whether the line applies to this sash: its property key, the neighbour's
+// article it depends on, the sash's size, side lengths, radii, angle, astragal
+// and the neighbour's sides.
+bool SetLineApplies(const TCalcContext& ctx, TTable& set, int slot, const std::string& n, const std::string& e) {
+  const TkvfFlugel* sash = ctx.sash;
+  if (!CheckPropKey(I(set, "PropKey"), ctx.comp->FProperties, slot)) return false;
+  const std::string useIfArt = set.AsString("UseIfArt");
+  if (!useIfArt.empty()) {
+    if (!ctx.neighbour || !ctx.neighbour->FComplement) Fail(fmt::format(kM1, n, e));
+    if (ctx.neighbour->FComplement->FindArticle(useIfArt) < 0) return false;
+  }
+  if (OutOfRange(I(set, "FFBMin"), I(set, "FFBMax"), ctx.ffb)) return false;
+  if (OutOfRange(I(set, "FFHMin"), I(set, "FFHMax"), ctx.ffh)) return false;
+
+  struct TSideCondition {
+    const char *no, *min, *max, *lastLine;
+  };
+  for (const TSideCondition& c : {TSideCondition{"FFL1No", "FFL1Min", "FFL1Max", "Номер 1-ой расчетной стороны в условиях определен неверно!"},
+                                  TSideCondition{"FFL2No", "FFL2Min", "FFL2Max", "Номер 2-ой расчетной стороны в условиях определен неверно!"}}) {
+    const int min = I(set, c.min), max = I(set, c.max);
+    if (min == 0 && max == 0) continue;
+    const int no = I(set, c.no);
+    if (!ValidSide(sash, no)) Fail(M(kLengthHead, "длины стороны, на которую он устанавливается.\r\n", n, e) + c.lastLine);
+    if (OutOfRange(min, max, Side(sash, no).GetLength())) return false;
+  }
+
+  struct TRadiusCondition {
+    const char *no, *min, *max, *type, *lastLine;
+  };
+  for (const TRadiusCondition& c :
+       {TRadiusCondition{"FFR1No", "FFR1Min", "FFR1Max", "FFR1Type", "Номер 1-ой расчетной стороны в условиях определен неверно!"},
+        TRadiusCondition{"FFR2No", "FFR2Min", "FFR2Max", "FFR2Type", "Номер 2-ой расчетной стороны в условиях определен неверно!"}}) {
+    const int min = I(set, c.min), max = I(set, c.max), type = I(set, c.type);
+    if (min == 0 && max == 0 && type < 2) continue;
+    const int no = I(set, c.no);
+    if (!ValidSide(sash, no)) Fail(M(kLengthHead, "радиуса стороны, на которую он устанавливается.\r\n", n, e) + c.lastLine);
+    const TkvfLine& s = Side(sash, no);
+    if (OutOfRange(min, max, ScaleValue(s.FRadius, 10))) return false;
+    if (type != 0 && (type & 1) == 0) {
+      const bool passes = (s.IsHalfCircle() && (type & 2)) || (s.IsSegmentArc() && (type & 4)) ||
+                          (s.IsElliptic() && (type & 8));
+      if (!passes) return false;
+    }
+  }
+
+  const double aMin = set.AsFloat("FFAMin"), aMax = set.AsFloat("FFAMax");
+  if (aMin != 0 || aMax != 0) {
+    const int no = I(set, "FFANo");
+    if (!ValidCorner(sash, no))
+      Fail(M(kLengthHead, "параметров угла, на который он устанавливается.\r\nНомер расчетного угла в условиях определен неверно!", n, e));
+    if (OutOfRange(aMin, aMax, sash->GetCornerAngle(no - 1))) return false;
+  }
+  if (!AstragalPasses(I(set, "StulpType"), ctx.astragalType)) return false;
+
+  for (const auto& [noField, minField, maxField] :
+       {std::tuple{"FFL21No", "FFL21Min", "FFL21Max"}, std::tuple{"FFL22No", "FFL22Min", "FFL22Max"}}) {
+    const int min = I(set, minField), max = I(set, maxField);
+    if (min == 0 && max == 0) continue;
+    if (!ctx.neighbour)
+      Fail(M(kLengthHead, "длины стороны смежной створки.\r\nСмежная створка не установлена. Установите сначала створку.", n, e));
+    const int no = I(set, noField);
+    if (!ValidSide(ctx.neighbour, no))
+      Fail(M(kLengthHead, "длины стороны смежной створки.\r\nНомер стороны смежной створки в условиях определен неверно!", n, e));
+    if (OutOfRange(min, max, Side(ctx.neighbour, no).GetLength())) return false;
+  }
+  return true;
+}
+
+// The messages of a calculation side whose number the line gives wrong.
+std::string BadCalcSide(int which, const std::string& n, const std::string& e) {
+  return M(kCalcHead,
+           which == 1 ? "параметров стороны, на которую он устанавливается.\r\nНомер 1-ой расчетной стороны определен неверно!"
+                      : "параметров стороны, на которую он устанавливается.\r\nНомер 2-ой расчетной стороны определен неверно!",
+           n, e);
+}
+
+// The lengths, radii and angle the line's article is picked by (its condition).
+struct TPickMeasures {
+  double L1 = 0, L2 = 0, R1 = 0, R2 = 0, A = 0;
+};
+TPickMeasures PickMeasures(const TkvfFlugel* sash, TTable& set, int condition, const std::string& n, const std::string& e) {
+  TPickMeasures m;
+  if (condition == 4 || condition == 6 || condition == 8 || condition == 10) {
+    const int no = I(set, "Side1No");
+    if (!ValidSide(sash, no)) Fail(BadCalcSide(1, n, e));
+    m.L1 = Side(sash, no).GetLength();
+    m.R1 = ScaleValue(Side(sash, no).FRadius, 10);
+  }
+  if (condition == 5 || condition == 6 || condition == 9 || condition == 10) {
+    const int no = I(set, "Side2No");
+    if (!ValidSide(sash, no)) Fail(BadCalcSide(2, n, e));
+    m.L2 = Side(sash, no).GetLength();
+    m.R2 = ScaleValue(Side(sash, no).FRadius, 10);
+  }
+  if (condition == 7) {
+    const int no = I(set, "AngleNo");
+    if (!ValidCorner(sash, no))
+      Fail(M(kCalcHead, "угла, на котором он устанавливается.\r\nНомер расчетного угла определен неверно!", n, e));
+    m.A = sash->GetCornerAngle(no - 1);
+  }
+  return m;
+}
+
+// How many of the line's article: its number, or scaled by a size (a scheme
+// of steps, or a step from a start).
+int SetLineCount(const TCalcContext& ctx, TTable& set, const std::string& n, const std::string& e) {
+  const int scaleCondition = I(set, "ScaleCondition");
+  const int number = I(set, "Number");
+  if (scaleCondition < 1 || scaleCondition > 4) return number;
+  double v = 0;
+  if (scaleCondition == 1) v = ctx.ffb;
+  else if (scaleCondition == 2) v = ctx.ffh;
+  else {
+    const int no = I(set, scaleCondition == 3 ? "Side1No" : "Side2No");
+    if (!ValidSide(ctx.sash, no)) Fail(BadCalcSide(scaleCondition == 3 ? 1 : 2, n, e));
+    v = Side(ctx.sash, no).GetLength();
+  }
+  const std::string scheme = set.AsString("ScaleScheme");
+  const int scaleNum = I(set, "ScaleNum");
+  if (!scheme.empty()) return CheckedMul(CountScaleSteps(scheme, v), scaleNum) + number;
+  const int step = I(set, "ScaleStep");
+  const int start = I(set, "ScaleStart");
+  if (step < 1)
+    Fail(fmt::format("В БД наборов фурнитуры в комплекте [{}]\r\nсодержится элемент фурнитуры [{}],\r\nимеющий "
+                     "масштабирование и шаг равный нулю!", n, e));
+  if (start > v) return number;
+  const int64_t d = scaleCondition <= 2 ? static_cast<int64_t>(v) - start : CascadeRound(v - start);
+  return CheckedMul(d / step + number + 1, scaleNum);
+}
+
+// The line's length by its formula (0 without one), never under its minimum.
+double SetLineLength(TkvfFlugel* sash, TTable& set, const std::string& n, const std::string& e) {
+  const std::string formula = set.AsString("LenFormula");
+  if (set.AsInteger("UseLen") != 1 || formula.empty()) return 0;
+  const double length = sash->EvalFormula(formula);
+  const int minLen = I(set, "MinLen");
+  if (minLen > length)
+    Fail(fmt::format("В БД наборов фурнитуры в комплекте [{}]\r\nсодержится элемент фурнитуры [{}],\r\nимеющий "
+                     "недопустимое расчетное значение длины {} (Мин. допустимая длина = {})!\r\n(Одна из "
+                     "возможных причин - установлена недопустимая высота ручки при расчете тяги)",
+                     n, e, FormatFixed(length, 1), minLen));
+  return length;
+}
+
+// What the article pick of the line's element is asked.
+TPickRequest PickRequestOf(const TCalcContext& ctx, TTable& set, const std::string& item, const std::string& n,
+                           int condition, const TPickMeasures& m, const std::string& color) {
+  TPickRequest req;
+  req.element = item;
+  req.caption = n;
+  req.profSys = ctx.comp->FProfSys;
+  req.required = set.AsInteger("Required") == 1;
+  req.alert = set.AsString("AlertIfNoArt");
+  req.direction = ctx.direction;
+  req.astragalType = ctx.astragalType;
+  req.defineHandleHeight = set.AsInteger("DefineHandleHeight") == 1;
+  req.profWidth = ctx.profWidth;
+  req.color = color;
+  req.weight = ctx.weight;
+  req.params = ctx.params;
+  req.A = m.A;
+  req.R2 = m.R2;
+  req.R1 = m.R1;
+  req.L2 = m.L2;
+  req.L1 = m.L1;
+  req.ffh = ctx.ffh;
+  req.ffb = ctx.ffb;
+  req.kind = condition;
+  req.sash = ctx.sash;
+  return req;
+}
+
+// The handle height an article gives goes onto the line's handle side (or the
+// sash's first handle side), unless the user set the height.
+void PlaceHandle(TkvfFlugel* sash, TTable& set, const std::string& complect, int handleHeight) {
+  int i = I(set, "HandleSideNo") - 1;
+  if (i < 0 || i >= static_cast<int>(sash->FSides.size())) i = sash->FirstHandleSide();
+  if (i >= 0 && i < static_cast<int>(sash->FSides.size()))
+    sash->FSides[static_cast<size_t>(i)].SetHandle(handleHeight, GetSideHandleDirect(complect, i + 1));
+}
+
 void ExpandComplect(TCalcContext& ctx, const std::string& complect, int slot, bool userDefineHeight) {
   TTable& frnComp = DM().T_FrnComp;
   if (!frnComp.Locate({"ID"}, {complect}))
@@ -203,8 +387,6 @@ void ExpandComplect(TCalcContext& ctx, const std::string& complect, int slot, bo
   const std::string n = frnComp.AsString("Name");
   if (ctx.params.OpenType == 2 && frnComp.AsInteger("TFlugelAvailable") == 0)
     Fail(fmt::format("Не допускается установка комплекта [{}] на T-образную створку!", complect));
-  TkvfFlugel* sash = ctx.sash;
-  TkvfFurnComp* comp = ctx.comp;
   TTable& set = DM().T_FrnSet;
   TFilterScope filter(set, "ID = " + QuotedFilterValue(complect));
   for (set.First(); !set.Eof(); set.Next()) {
@@ -212,178 +394,22 @@ void ExpandComplect(TCalcContext& ctx, const std::string& complect, int slot, bo
     const std::string item = set.AsString("Item");
     if (item.empty())
       Fail(fmt::format("В БД наборов фурнитуры в комплекте\r\n[{}] содержится пустой элемент!", n));
-    if (!CheckPropKey(I(set, "PropKey"), comp->FProperties, slot)) continue;
-    const std::string useIfArt = set.AsString("UseIfArt");
-    if (!useIfArt.empty()) {
-      if (!ctx.neighbour || !ctx.neighbour->FComplement) Fail(fmt::format(kM1, n, e));
-      if (ctx.neighbour->FComplement->FindArticle(useIfArt) < 0) continue;
-    }
-    if (OutOfRange(I(set, "FFBMin"), I(set, "FFBMax"), ctx.ffb)) continue;
-    if (OutOfRange(I(set, "FFHMin"), I(set, "FFHMax"), ctx.ffh)) continue;
-
-    struct TSideCondition {
-      const char *no, *min, *max, *lastLine;
-    };
-    bool skip = false;
-    for (const TSideCondition& c : {TSideCondition{"FFL1No", "FFL1Min", "FFL1Max", "Номер 1-ой расчетной стороны в условиях определен неверно!"},
-                                    TSideCondition{"FFL2No", "FFL2Min", "FFL2Max", "Номер 2-ой расчетной стороны в условиях определен неверно!"}}) {
-      const int min = I(set, c.min), max = I(set, c.max);
-      if (skip || (min == 0 && max == 0)) continue;
-      const int no = I(set, c.no);
-      if (!ValidSide(sash, no)) Fail(M(kLengthHead, "длины стороны, на которую он устанавливается.\r\n", n, e) + c.lastLine);
-      if (OutOfRange(min, max, Side(sash, no).GetLength())) skip = true;
-    }
-    if (skip) continue;
-
-    struct TRadiusCondition {
-      const char *no, *min, *max, *type, *lastLine;
-    };
-    for (const TRadiusCondition& c :
-         {TRadiusCondition{"FFR1No", "FFR1Min", "FFR1Max", "FFR1Type", "Номер 1-ой расчетной стороны в условиях определен неверно!"},
-          TRadiusCondition{"FFR2No", "FFR2Min", "FFR2Max", "FFR2Type", "Номер 2-ой расчетной стороны в условиях определен неверно!"}}) {
-      const int min = I(set, c.min), max = I(set, c.max), type = I(set, c.type);
-      if (skip || (min == 0 && max == 0 && type < 2)) continue;
-      const int no = I(set, c.no);
-      if (!ValidSide(sash, no)) Fail(M(kLengthHead, "радиуса стороны, на которую он устанавливается.\r\n", n, e) + c.lastLine);
-      const TkvfLine& s = Side(sash, no);
-      if (OutOfRange(min, max, ScaleValue(s.FRadius, 10))) {
-        skip = true;
-        continue;
-      }
-      if (type != 0 && (type & 1) == 0) {
-        const bool passes = (s.IsHalfCircle() && (type & 2)) || (s.IsSegmentArc() && (type & 4)) ||
-                            (s.IsElliptic() && (type & 8));
-        if (!passes) skip = true;
-      }
-    }
-    if (skip) continue;
-
-    const double aMin = set.AsFloat("FFAMin"), aMax = set.AsFloat("FFAMax");
-    if (aMin != 0 || aMax != 0) {
-      const int no = I(set, "FFANo");
-      if (!ValidCorner(sash, no))
-        Fail(M(kLengthHead, "параметров угла, на который он устанавливается.\r\nНомер расчетного угла в условиях определен неверно!", n, e));
-      if (OutOfRange(aMin, aMax, sash->GetCornerAngle(no - 1))) continue;
-    }
-    if (!AstragalPasses(I(set, "StulpType"), ctx.astragalType)) continue;
-
-    for (const auto& [noField, minField, maxField] :
-         {std::tuple{"FFL21No", "FFL21Min", "FFL21Max"}, std::tuple{"FFL22No", "FFL22Min", "FFL22Max"}}) {
-      const int min = I(set, minField), max = I(set, maxField);
-      if (skip || (min == 0 && max == 0)) continue;
-      if (!ctx.neighbour)
-        Fail(M(kLengthHead, "длины стороны смежной створки.\r\nСмежная створка не установлена. Установите сначала створку.", n, e));
-      const int no = I(set, noField);
-      if (!ValidSide(ctx.neighbour, no))
-        Fail(M(kLengthHead, "длины стороны смежной створки.\r\nНомер стороны смежной створки в условиях определен неверно!", n, e));
-      if (OutOfRange(min, max, Side(ctx.neighbour, no).GetLength())) skip = true;
-    }
-    if (skip) continue;
-
-    double length = 0, L1 = 0, L2 = 0, R1 = 0, R2 = 0, A = 0;
+    if (!SetLineApplies(ctx, set, slot, n, e)) continue;
     const int condition = I(set, "Condition");
-    const std::string m9 = M(kCalcHead, "параметров стороны, на которую он устанавливается.\r\nНомер 1-ой расчетной стороны определен неверно!", n, e);
-    const std::string m10 = M(kCalcHead, "параметров стороны, на которую он устанавливается.\r\nНомер 2-ой расчетной стороны определен неверно!", n, e);
-    if (condition == 4 || condition == 6 || condition == 8 || condition == 10) {
-      const int no = I(set, "Side1No");
-      if (!ValidSide(sash, no)) Fail(m9);
-      L1 = Side(sash, no).GetLength();
-      R1 = ScaleValue(Side(sash, no).FRadius, 10);
-    }
-    if (condition == 5 || condition == 6 || condition == 9 || condition == 10) {
-      const int no = I(set, "Side2No");
-      if (!ValidSide(sash, no)) Fail(m10);
-      L2 = Side(sash, no).GetLength();
-      R2 = ScaleValue(Side(sash, no).FRadius, 10);
-    }
-    if (condition == 7) {
-      const int no = I(set, "AngleNo");
-      if (!ValidCorner(sash, no))
-        Fail(M(kCalcHead, "угла, на котором он устанавливается.\r\nНомер расчетного угла определен неверно!", n, e));
-      A = sash->GetCornerAngle(no - 1);
-    }
+    const TPickMeasures measures = PickMeasures(ctx.sash, set, condition, n, e);
     const std::string color = ColorByCondition(I(set, "ColorCondition"), ctx);
-
-    int count = 0;
-    const int scaleCondition = I(set, "ScaleCondition");
-    const int number = I(set, "Number");
-    if (scaleCondition >= 1 && scaleCondition <= 4) {
-      double v = 0;
-      if (scaleCondition == 1) v = ctx.ffb;
-      else if (scaleCondition == 2) v = ctx.ffh;
-      else {
-        const int no = I(set, scaleCondition == 3 ? "Side1No" : "Side2No");
-        if (!ValidSide(sash, no)) Fail(scaleCondition == 3 ? m9 : m10);
-        v = Side(sash, no).GetLength();
-      }
-      const std::string scheme = set.AsString("ScaleScheme");
-      const int scaleNum = I(set, "ScaleNum");
-      if (!scheme.empty()) {
-        count = CheckedMul(CountScaleSteps(scheme, v), scaleNum) + number;
-      } else {
-        const int step = I(set, "ScaleStep");
-        const int start = I(set, "ScaleStart");
-        if (step < 1)
-          Fail(fmt::format("В БД наборов фурнитуры в комплекте [{}]\r\nсодержится элемент фурнитуры [{}],\r\nимеющий "
-                           "масштабирование и шаг равный нулю!", n, e));
-        if (start > v) {
-          count = number;
-        } else {
-          const int64_t d = scaleCondition <= 2 ? static_cast<int64_t>(v) - start : CascadeRound(v - start);
-          count = CheckedMul(d / step + number + 1, scaleNum);
-        }
-      }
-    } else {
-      count = number;
-    }
-
-    const std::string formula = set.AsString("LenFormula");
-    if (set.AsInteger("UseLen") == 1 && !formula.empty()) {
-      length = sash->EvalFormula(formula);
-      const int minLen = I(set, "MinLen");
-      if (minLen > length)
-        Fail(fmt::format("В БД наборов фурнитуры в комплекте [{}]\r\nсодержится элемент фурнитуры [{}],\r\nимеющий "
-                         "недопустимое расчетное значение длины {} (Мин. допустимая длина = {})!\r\n(Одна из "
-                         "возможных причин - установлена недопустимая высота ручки при расчете тяги)",
-                         n, e, FormatFixed(length, 1), minLen));
-    }
+    const int count = SetLineCount(ctx, set, n, e);
+    const double length = SetLineLength(ctx.sash, set, n, e);
     TTable& frnItem = DM().T_FrnItem;
     const bool isVirtual = frnItem.Locate({"ID"}, {item}) && frnItem.AsInteger("Virtual") == 1;
     const int itemSideNo = I(set, "ItemSideNo");
     if (!isVirtual) {
-      TPickRequest req;
-      req.element = item;
-      req.caption = n;
-      req.profSys = comp->FProfSys;
-      req.required = set.AsInteger("Required") == 1;
-      req.alert = set.AsString("AlertIfNoArt");
-      req.direction = ctx.direction;
-      req.astragalType = ctx.astragalType;
-      req.defineHandleHeight = set.AsInteger("DefineHandleHeight") == 1;
-      req.profWidth = ctx.profWidth;
-      req.color = color;
-      req.weight = ctx.weight;
-      req.params = ctx.params;
-      req.A = A;
-      req.R2 = R2;
-      req.R1 = R1;
-      req.L2 = L2;
-      req.L1 = L1;
-      req.ffh = ctx.ffh;
-      req.ffb = ctx.ffb;
-      req.kind = condition;
-      req.sash = ctx.sash;
-      const TPickResult found = PickArticle(req);
+      const TPickResult found = PickArticle(PickRequestOf(ctx, set, item, n, condition, measures, color));
       if (found.found) {
-        if (!userDefineHeight && found.handleHeight != 0) {
-          int i = I(set, "HandleSideNo") - 1;
-          if (i < 0 || i >= static_cast<int>(sash->FSides.size())) i = sash->FirstHandleSide();
-          if (i >= 0 && i < static_cast<int>(sash->FSides.size()))
-            sash->FSides[static_cast<size_t>(i)].SetHandle(found.handleHeight, GetSideHandleDirect(complect, i + 1));
-        }
-        comp->AddItem(found.article, complect, itemSideNo, count, set.AsString("Note"), static_cast<float>(length),
-                      Setup().DebugMode,
-                      fmt::format("Комплект:{} -> Элемент:{} -> Артикул:{}", complect, item, found.article));
+        if (!userDefineHeight && found.handleHeight != 0) PlaceHandle(ctx.sash, set, complect, found.handleHeight);
+        ctx.comp->AddItem(found.article, complect, itemSideNo, count, set.AsString("Note"), static_cast<float>(length),
+                          Setup().DebugMode,
+                          fmt::format("Комплект:{} -> Элемент:{} -> Артикул:{}", complect, item, found.article));
       }
     }
     ExpandComposite(ctx, item, complect, count, slot, itemSideNo);
