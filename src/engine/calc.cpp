@@ -196,6 +196,8 @@ bool CalcComplement(TkvfFurnComp* comp) {
   return true;
 }
 
+namespace {
+
 // The steps of a complect's set line, the line under the set's cursor; `n` the
 // complect's name and `e` the element's for the messages.
 
@@ -343,22 +345,31 @@ double SetLineLength(TkvfFlugel* sash, TTable& set, const std::string& n, const 
   return length;
 }
 
-// What the article pick of the line's element is asked.
-TPickRequest PickRequestOf(const TCalcContext& ctx, TTable& set, const std::string& item, const std::string& n,
-                           int condition, const TPickMeasures& m, const std::string& color) {
+// What an article pick of an element is asked from the sash and the row that
+// names the element (a set line, or a part of a composite element).
+TPickRequest PickRequestFrom(const TCalcContext& ctx, TTable& row, const std::string& element, const std::string& caption,
+                             const std::string& color) {
   TPickRequest req;
-  req.element = item;
-  req.caption = n;
+  req.element = element;
+  req.caption = caption;
   req.profSys = ctx.comp->FProfSys;
-  req.required = set.AsInteger("Required") == 1;
-  req.alert = set.AsString("AlertIfNoArt");
+  req.required = row.AsInteger("Required") == 1;
+  req.alert = row.AsString("AlertIfNoArt");
   req.direction = ctx.direction;
   req.astragalType = ctx.astragalType;
-  req.defineHandleHeight = set.AsInteger("DefineHandleHeight") == 1;
   req.profWidth = ctx.profWidth;
   req.color = color;
   req.weight = ctx.weight;
   req.params = ctx.params;
+  return req;
+}
+
+// The same for a set line: also by its measures and condition, and whether
+// the article gives the handle's height.
+TPickRequest PickRequestOf(const TCalcContext& ctx, TTable& set, const std::string& item, const std::string& n,
+                           int condition, const TPickMeasures& m, const std::string& color) {
+  TPickRequest req = PickRequestFrom(ctx, set, item, n, color);
+  req.defineHandleHeight = set.AsInteger("DefineHandleHeight") == 1;
   req.A = m.A;
   req.R2 = m.R2;
   req.R1 = m.R1;
@@ -379,6 +390,8 @@ void PlaceHandle(TkvfFlugel* sash, TTable& set, const std::string& complect, int
   if (i >= 0 && i < static_cast<int>(sash->FSides.size()))
     sash->FSides[static_cast<size_t>(i)].SetHandle(handleHeight, GetSideHandleDirect(complect, i + 1));
 }
+
+}  // namespace
 
 void ExpandComplect(TCalcContext& ctx, const std::string& complect, int slot, bool userDefineHeight) {
   TTable& frnComp = DM().T_FrnComp;
@@ -732,18 +745,8 @@ void ExpandComposite(TCalcContext& ctx, const std::string& element, const std::s
     const int s = itoi.AsInteger("ItemSideNo") != 0 ? static_cast<int>(itoi.AsInteger("ItemSideNo")) : sideNo;
     if (!CheckPropKey(static_cast<int>(itoi.AsInteger("PropKey")), ctx.comp->FProperties, slot)) continue;
     if (!AstragalPasses(static_cast<int>(itoi.AsInteger("StulpType")), ctx.astragalType)) continue;
-    TPickRequest req;
-    req.element = sub;
-    req.caption = n;
-    req.profSys = ctx.comp->FProfSys;
-    req.required = itoi.AsInteger("Required") == 1;
-    req.alert = itoi.AsString("AlertIfNoArt");
-    req.direction = ctx.direction;
-    req.astragalType = ctx.astragalType;
-    req.profWidth = ctx.profWidth;
-    req.color = ColorByCondition(static_cast<int>(itoi.AsInteger("ColorCondition")), ctx);
-    req.weight = ctx.weight;
-    req.params = ctx.params;
+    const TPickRequest req =
+        PickRequestFrom(ctx, itoi, sub, n, ColorByCondition(static_cast<int>(itoi.AsInteger("ColorCondition")), ctx));
     const int number = static_cast<int>(itoi.AsInteger("Number"));
     const std::string note = itoi.AsString("Note");
     const TPickResult found = PickArticle(req);
