@@ -38,14 +38,21 @@ void AssignMaterial(TkvfMatListItem& target, const TkvfMatListItem& source);
 // appended as a copy with the multiplied quantity.
 void AddMaterialTo(TkvfMatList& list, const TkvfMatListItem& line, int32_t factor);
 // Merges many lines into one list, finding equal articles through an index.
+// The cost of a line that took more is worked out once, by Finish: call it
+// before the list is read, sorted or priced (it raises what a cost raises).
 class TMaterialMerger {
  public:
   explicit TMaterialMerger(TkvfMatList& list);
+  TMaterialMerger(const TMaterialMerger&) = delete;
+  TMaterialMerger& operator=(const TMaterialMerger&) = delete;
   void Add(const TkvfMatListItem& line, int32_t factor);
+  void Finish();
 
  private:
   TkvfMatList& list_;
   std::unordered_map<std::string, size_t> index_;  // first line of each article
+  std::vector<size_t> grown_;                      // lines whose cost is to be worked out again
+  std::vector<bool> isGrown_;
 };
 
 // Every line gets the current catalog price of its article (GetArticlePrice).

@@ -472,6 +472,7 @@ void TkvfOrder::CollectMaterials(TkvfMatList& list) const {
   TMaterialMerger merger(list);
   for (const auto& p : Positions)
     if (p->FIncluded) p->AddMaterialsTo(merger);
+  merger.Finish();
 }
 
 }  // namespace kvf

@@ -53,7 +53,11 @@ void TMaterialMerger::Add(const TkvfMatListItem& line, int32_t factor) {
   if (it != index_.end()) {
     TkvfMatListItem& m = list_[it->second];
     m.FNumber = QuantitySum(FloatDecimal(m.FNumber), added);
-    m.FCost = LineCost(m.FPrice, m.FNumber);
+    if (it->second >= isGrown_.size()) isGrown_.resize(list_.size(), false);
+    if (!isGrown_[it->second]) {
+      isGrown_[it->second] = true;
+      grown_.push_back(it->second);
+    }
     return;
   }
   TkvfMatListItem copy;
@@ -64,8 +68,19 @@ void TMaterialMerger::Add(const TkvfMatListItem& line, int32_t factor) {
   list_.push_back(std::move(copy));
 }
 
+void TMaterialMerger::Finish() {
+  for (const size_t i : grown_) {
+    TkvfMatListItem& m = list_[i];
+    m.FCost = LineCost(m.FPrice, m.FNumber);
+    isGrown_[i] = false;
+  }
+  grown_.clear();
+}
+
 void AddMaterialTo(TkvfMatList& list, const TkvfMatListItem& line, int32_t factor) {
-  TMaterialMerger(list).Add(line, factor);
+  TMaterialMerger merger(list);
+  merger.Add(line, factor);
+  merger.Finish();
 }
 
 void PriceMaterials(TkvfMatList& list) {
@@ -106,6 +121,7 @@ void TkvfConstruction::AddMaterialsTo(TMaterialMerger& merger) const {
 void TkvfConstruction::AddMaterialsTo(TkvfMatList& list) const {
   TMaterialMerger merger(list);
   AddMaterialsTo(merger);
+  merger.Finish();
 }
 
 }  // namespace kvf

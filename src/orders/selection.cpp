@@ -124,6 +124,7 @@ void TkvfOrderSelection::CollectMaterials(TkvfMatList& list, std::vector<std::st
         if (p) p->AddMaterialsTo(merger);
       },
       nullptr, missing);
+  merger.Finish();
   SortMaterialsByArticle(list);
   PriceMaterials(list);
 }

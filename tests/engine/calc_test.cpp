@@ -629,6 +629,7 @@ TEST(MaterialQuantities, AddAndCostAsDecimals) {
   }
   rod.FNumber = 0.1f;
   merger.Add(rod, 3);
+  merger.Finish();  // the merged lines' costs
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].FNumber, 2.48f);
   EXPECT_EQ(list[0].FCost.ToString(), "247999.9752");
