@@ -60,7 +60,10 @@ void BM_LoadOrder(benchmark::State& state) {
   for (auto _ : state) {
     kvf::TkvfOrder order;
     bool converted = false;
-    benchmark::DoNotOptimize(order.LoadFromFile(File().string(), converted));
+    if (!order.LoadFromFile(File().string(), converted) || order.Count() != 1000) {
+      state.SkipWithError("the order did not load whole");
+      break;
+    }
   }
 }
 BENCHMARK(BM_LoadOrder)->Unit(benchmark::kMillisecond);

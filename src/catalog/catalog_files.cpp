@@ -207,6 +207,9 @@ void WriteDatabaseAtomically(const fs::path& finalFile, const std::function<void
         filling = true;
         fill(db);
         filling = false;
+        // the row counts of the keys: with them SQLite picks an article by the
+        // index of the pick's conditions, not by the element alone
+        db.Exec("ANALYZE");
         tx.Commit();
       }
       {

@@ -1,6 +1,8 @@
 #include "core/cp1251.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace kvf {
 namespace {
@@ -99,8 +101,14 @@ size_t Utf8Length(std::string_view utf8) {
 
 namespace {
 bool IsAscii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {  // eight bytes a step
+    uint64_t w = 0;
+    std::memcpy(&w, s.data() + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 }  // namespace
@@ -115,8 +123,23 @@ void AppendCp1251(std::string& out, std::string_view utf8) {
   char* to = out.data() + start;
   size_t pos = 0;
   while (pos < utf8.size()) {
-    const int b = ByteOf(NextCodePoint(utf8, pos));
-    *to++ = b < 0 ? '?' : static_cast<char>(b);
+    const auto b = static_cast<unsigned char>(utf8[pos]);
+    if (b < 0x80) {
+      *to++ = static_cast<char>(b);
+      ++pos;
+      continue;
+    }
+    if ((b == 0xD0 || b == 0xD1) && pos + 1 < utf8.size()) {  // А..я, the most of a Russian text
+      const auto b1 = static_cast<unsigned char>(utf8[pos + 1]);
+      const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (b1 & 0x3F);
+      if ((b1 & 0xC0) == 0x80 && cp >= 0x0410 && cp <= 0x044F) {
+        *to++ = static_cast<char>(cp - 0x0410 + 0xC0);
+        pos += 2;
+        continue;
+      }
+    }
+    const int byte = ByteOf(NextCodePoint(utf8, pos));
+    *to++ = byte < 0 ? '?' : static_cast<char>(byte);
   }
   out.resize(static_cast<size_t>(to - out.data()));
 }
@@ -127,8 +150,11 @@ std::string Utf8ToCp1251(std::string_view utf8) {
   return out;
 }
 
-std::string Cp1251ToUtf8(std::string_view cp1251) {
-  if (IsAscii(cp1251)) return std::string(cp1251);
+void AssignCp1251AsUtf8(std::string& out, std::string_view cp1251) {
+  if (IsAscii(cp1251)) {
+    out.assign(cp1251);
+    return;
+  }
   // The UTF-8 of each upper byte, worked out once: a document is mostly Cyrillic.
   struct TSequence {
     char bytes[3];
@@ -144,18 +170,34 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
     }
     return table;
   }();
-  std::string out(cp1251.size() * 3, '\0');
-  char* to = out.data();
-  for (const char ch : cp1251) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x80) {
-      *to++ = ch;
-    } else {
-      const TSequence& seq = kUtf8[b - 0x80];
-      for (uint8_t i = 0; i < seq.size; ++i) *to++ = seq.bytes[i];
+  auto convert = [&](char* to) {
+    for (const char ch : cp1251) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b < 0x80) {
+        *to++ = ch;
+      } else {
+        const TSequence& seq = kUtf8[b - 0x80];
+        std::memcpy(to, seq.bytes, 3);  // the buffer has room for three a byte
+        to += seq.size;
+      }
     }
+    return to;
+  };
+  // A short text goes through a buffer on the stack, so the string gets its
+  // exact size (and keeps a few words in its own buffer); a long one is made in
+  // place, three bytes a byte at most.
+  char buffer[256];
+  if (cp1251.size() * 3 <= sizeof buffer) {
+    out.assign(buffer, static_cast<size_t>(convert(buffer) - buffer));
+    return;
   }
-  out.resize(static_cast<size_t>(to - out.data()));
+  out.resize(cp1251.size() * 3);
+  out.resize(static_cast<size_t>(convert(out.data()) - out.data()));
+}
+
+std::string Cp1251ToUtf8(std::string_view cp1251) {
+  std::string out;
+  AssignCp1251AsUtf8(out, cp1251);
   return out;
 }
 

@@ -11,6 +11,8 @@ std::string Utf8ToCp1251(std::string_view utf8);
 // The same appended to `out`.
 void AppendCp1251(std::string& out, std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view cp1251);
+// The same into `out`, replacing what it held (its buffer reused).
+void AssignCp1251AsUtf8(std::string& out, std::string_view cp1251);
 
 // Decodes one code point at `pos` and advances it; an invalid byte gives U+FFFD.
 char32_t NextCodePoint(std::string_view utf8, size_t& pos);

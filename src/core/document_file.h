@@ -1,6 +1,7 @@
 #pragma once
-// The whole-file pattern of the documents: written into a record stream first
-// and then into the file (replaced atomically); read piece by piece as parsed.
+// The whole-file pattern of the documents: written piece by piece into a
+// temporary that replaces the file atomically once complete; read piece by
+// piece as parsed.
 // Any error is shown with the document's message ("...!\r\n(%s)") and gives false;
 // so does a read that stopped (`read` returned false after showing its own message).
 #include <fmt/format.h>
@@ -18,8 +19,9 @@ bool SaveDocumentFile(const std::string& fileName, const char* failure, Write wr
   if (fileName.empty()) return false;
   try {
     TSpecStream s;
+    s.CreateFile(fileName);
     write(s);
-    s.SaveToFile(fileName);
+    s.CommitFile();
     return true;
   } catch (const std::exception& e) {
     ShowError(fmt::format("{}!\r\n({})", failure, e.what()));

@@ -54,11 +54,25 @@ void SyncDir(const std::filesystem::path& dir) {
 }
 
 // A file with other hard links is rewritten in place so that every name keeps
-// the new content; the finished temporary copy is the fallback if that fails.
-void ReplaceInPlace(const std::filesystem::path& path, const std::filesystem::path& tmp, std::string_view bytes) {
+// the new content, copied from the finished temporary; that copy is the fallback
+// if the rewriting fails.
+void ReplaceInPlace(const std::filesystem::path& path, const std::filesystem::path& tmp) {
+  TFd from(::open(tmp.c_str(), O_RDONLY | O_CLOEXEC));
   TFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-  if (fd.get() < 0 || !WriteAll(fd.get(), bytes) || ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 ||
-      ::fsync(fd.get()) != 0)
+  bool ok = from.get() >= 0 && fd.get() >= 0;
+  off_t size = 0;
+  std::string chunk(1 << 20, '\0');
+  while (ok) {
+    const ssize_t n = ::read(from.get(), chunk.data(), chunk.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = WriteAll(fd.get(), std::string_view(chunk.data(), static_cast<size_t>(n)));
+    size += n;
+  }
+  if (!ok || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0)
     throw EKvfError(fmt::format("Ошибка записи файла {}: {}; новое содержимое сохранено в {}", path.string(),
                                 SystemReason(), tmp.string()));
   ::unlink(tmp.c_str());
@@ -198,10 +212,10 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::se
   }
 }
 
-void WriteFileAtomic(const std::filesystem::path& requested, std::string_view bytes) {
+TAtomicFile::TAtomicFile(const std::filesystem::path& requested) {
   IgnoreFileSizeSignal();
-  const std::filesystem::path path = ResolveSymlinks(requested);
-  const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  path_ = ResolveSymlinks(requested);
+  const std::filesystem::path dir = path_.has_parent_path() ? path_.parent_path() : ".";
   // What writes stopped midway (a killed program, a power cut) left in the
   // folder: looked for once a run per folder, the folder being read whole.
   static std::mutex cleanedMutex;
@@ -213,34 +227,66 @@ void WriteFileAtomic(const std::filesystem::path& requested, std::string_view by
   }
   if (firstInFolder) RemoveStaleTemporaries(dir, std::chrono::hours(1));
   struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path.string()));
+  const bool exists = ::stat(path_.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path_.string()));
+  hardLinked_ = exists && old.st_nlink > 1;
   std::random_device rd;
-  const std::filesystem::path tmp = dir / fmt::format(".{}.{:08x}{:08x}.tmp", path.filename().string(), rd(), rd());
-  TFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0)
-    throw EKvfError(fmt::format("Не удается создать файл в папке {}: {}", dir.string(), SystemReason()));
-  const TTempFileGuard cleanup(tmp);
-  auto fail = [&](const char* what) {
-    const std::string reason = SystemReason();
-    if (fd.get() >= 0) ::close(fd.release());
-    ::unlink(tmp.c_str());
-    throw EKvfError(fmt::format("{} {}: {}", what, path.string(), reason));
-  };
+  tmp_ = dir / fmt::format(".{}.{:08x}{:08x}.tmp", path_.filename().string(), rd(), rd());
+  fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw EKvfError(fmt::format("Не удается создать файл в папке {}: {}", dir.string(), SystemReason()));
+  guard_ = std::make_unique<TTempFileGuard>(tmp_);
   if (exists) {
     // The replacement keeps the file's permissions, and its owner where we may.
-    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) fail("Не удается установить права файла");
-    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) (void)::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd_, old.st_mode & 07777) != 0) Fail("Не удается установить права файла");
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) (void)::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
   }
-  if (!WriteAll(fd.get(), bytes)) fail("Ошибка записи файла");
-  if (::fsync(fd.get()) != 0) fail("Ошибка записи файла");
-  if (::close(fd.release()) != 0) fail("Ошибка записи файла");
-  if (exists && old.st_nlink > 1) {
-    ReplaceInPlace(path, tmp, bytes);
+}
+
+TAtomicFile::~TAtomicFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!done_) ::unlink(tmp_.c_str());
+}
+
+void TAtomicFile::Fail(const char* what) {
+  const std::string reason = SystemReason();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ::unlink(tmp_.c_str());
+  done_ = true;
+  throw EKvfError(fmt::format("{} {}: {}", what, path_.string(), reason));
+}
+
+void TAtomicFile::Write(std::string_view bytes) {
+  if (fd_ < 0) throw EKvfError(fmt::format("Файл {} уже записан", path_.string()));
+  if (!WriteAll(fd_, bytes)) Fail("Ошибка записи файла");
+#ifdef __linux__
+  // the disk starts on each piece while the next is made, so Commit's flush
+  // waits for the last pieces only (a hint: fsync still decides)
+  if (bytes.size() >= (1 << 20)) (void)::sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+#endif
+  written_ += bytes.size();
+}
+
+void TAtomicFile::Commit() {
+  if (fd_ < 0) throw EKvfError(fmt::format("Файл {} уже записан", path_.string()));
+  if (::fsync(fd_) != 0) Fail("Ошибка записи файла");
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) Fail("Ошибка записи файла");
+  if (hardLinked_) {
+    done_ = true;  // a failed rewrite leaves the temporary as the fallback it names
+    ReplaceInPlace(path_, tmp_);
     return;
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) fail("Не удается заменить файл");
-  SyncDir(dir);
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail("Не удается заменить файл");
+  done_ = true;
+  SyncDir(path_.has_parent_path() ? path_.parent_path() : ".");
+}
+
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) {
+  TAtomicFile file(path);
+  file.Write(bytes);
+  file.Commit();
 }
 
 TFileLock::TFileLock(const std::filesystem::path& file, int timeoutMs) {

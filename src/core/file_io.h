@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,30 @@ std::optional<std::string> WholeFileProblem(const std::filesystem::path& path, u
 // The first write into a folder in a run removes the folder's temporaries of
 // such writes older than an hour (left by writes stopped midway).
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// The same written piece by piece: the pieces go into the temporary file as they
+// come, Commit flushes it and puts it in the file's place. Destroyed without
+// Commit (an error while the content was made), the temporary is removed and
+// the file stays as it was. Errors are EKvfError as WriteFileAtomic's.
+class TTempFileGuard;
+class TAtomicFile {
+ public:
+  explicit TAtomicFile(const std::filesystem::path& path);
+  ~TAtomicFile();
+  TAtomicFile(const TAtomicFile&) = delete;
+  TAtomicFile& operator=(const TAtomicFile&) = delete;
+  void Write(std::string_view bytes);
+  void Commit();
+
+ private:
+  [[noreturn]] void Fail(const char* what);
+  std::filesystem::path path_;  // symbolic links followed
+  std::filesystem::path tmp_;
+  int fd_ = -1;
+  uint64_t written_ = 0;
+  bool hardLinked_ = false;
+  bool done_ = false;  // the temporary renamed, copied or removed
+  std::unique_ptr<TTempFileGuard> guard_;
+};
 // Removes the temporaries of WriteFileAtomic (".NAME.XXXXXXXXXXXXXXXX.tmp") in
 // `folder` older than `age`.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age);

@@ -66,9 +66,10 @@ TSpecStream::TSpecStream(TSpecStream&&) noexcept = default;
 TSpecStream& TSpecStream::operator=(TSpecStream&&) noexcept = default;
 TSpecStream::~TSpecStream() = default;
 
-uint64_t TSpecStream::End() const { return file_ ? fileEnd_ : data_.size(); }
+uint64_t TSpecStream::End() const { return file_ ? fileEnd_ : base_ + data_.size(); }
 
 void TSpecStream::Seek(size_t pos) {
+  if (sink_ && pos < base_) throw EKvfError("Поток записи файла не возвращается к уже записанному");
   const uint64_t to = std::min<uint64_t>(pos, End());
   if (to >= base_ && to <= base_ + data_.size()) {
     pos_ = static_cast<size_t>(to - base_);
@@ -81,6 +82,7 @@ void TSpecStream::Seek(size_t pos) {
 
 void TSpecStream::Clear() {
   file_.reset();
+  sink_.reset();
   data_.clear();
   pos_ = 0;
   base_ = fileEnd_ = 0;
@@ -111,6 +113,16 @@ void TSpecStream::Write(const void* bytes, size_t count) {
     std::memcpy(data_.data() + pos_, bytes, count);
   }
   pos_ += count;
+  if (sink_) Spill();
+}
+
+void TSpecStream::Spill() {
+  constexpr size_t kPiece = 1 << 20;
+  if (data_.size() < kPiece || pos_ != data_.size()) return;
+  sink_->Write(data_);
+  base_ += data_.size();
+  data_.clear();
+  pos_ = 0;
 }
 
 size_t TSpecStream::Read(void* bytes, size_t count) {
@@ -182,6 +194,7 @@ void TSpecStream::WriteStr(std::string_view utf8) {
     const auto n = static_cast<int32_t>(data_.size() - at - sizeof(int32_t));
     std::memcpy(data_.data() + at, &n, sizeof n);
     pos_ = data_.size();
+    if (sink_) Spill();
     return;
   }
   const std::string bytes = Utf8ToCp1251(utf8);
@@ -213,6 +226,12 @@ void TSpecStream::WriteLines(const std::vector<std::string>& lines) {
 }
 
 std::string TSpecStream::ReadStr() {
+  std::string text;
+  ReadStr(text);
+  return text;
+}
+
+void TSpecStream::ReadStr(std::string& into) {
   int32_t n = 0;
   if (!Ensure(sizeof n)) {
     Seek(Size());
@@ -221,7 +240,10 @@ std::string TSpecStream::ReadStr() {
   std::memcpy(&n, data_.data() + pos_, sizeof n);  // one load, not a byte-wise copy
   pos_ += sizeof n;
   if (n < 0) throw EKvfError(fmt::format("Неверная длина строки в потоке: {}", n));
-  if (n == 0) return {};
+  if (n == 0) {
+    into.clear();
+    return;
+  }
   // Never trust the length: reserve no more than the stream still holds.
   const size_t want = static_cast<size_t>(n);
   size_t got = want < Remaining() ? want : Remaining();
@@ -231,46 +253,35 @@ std::string TSpecStream::ReadStr() {
   if (got < want)
     throw EKvfError(fmt::format("Ошибка чтения строки из потока!\r\nЗаказано: [{} символов], Считано: [{} символов]!",
                                 want, got));
-  const size_t zero = bytes.find('\0');
+  // most stored strings are plain ASCII without a NUL: looked at eight bytes a step
+  size_t plain = 0;
+  for (; plain + 8 <= bytes.size(); plain += 8) {
+    const uint64_t w = Peek<uint64_t>(bytes.data() + plain);
+    const uint64_t hasZero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    if ((w & 0x8080808080808080ull) != 0 || hasZero != 0) break;
+  }
+  while (plain < bytes.size() && bytes[plain] != '\0' && static_cast<unsigned char>(bytes[plain]) < 0x80) ++plain;
+  if (plain == bytes.size()) {
+    into.assign(bytes);
+    return;
+  }
+  const size_t zero = bytes.find('\0', plain);  // the text ends at a NUL
   if (zero != std::string_view::npos) bytes = bytes.substr(0, zero);
-  return Cp1251ToUtf8(bytes);
+  AssignCp1251AsUtf8(into, bytes);
 }
 
-// The block at the read position when it is whole and carries `code`: the
-// value bytes, with the position moved past the block; null otherwise.
-const unsigned char* TSpecStream::ExpectBlock(uint16_t code) {
-  if (!Ensure(kBlockSize)) return nullptr;
-  const auto* block = reinterpret_cast<const unsigned char*>(data_.data() + pos_);
-  if (Load<uint16_t>(block) != code) return nullptr;
-  pos_ += kBlockSize;
-  return block + 8;
-}
-
-int32_t TSpecStream::ReadInt() {
-  if (const unsigned char* v = ExpectBlock(kInt)) return Load<int32_t>(v);
-  return static_cast<int32_t>(ReadValue(TValueKind::Int).integer);
-}
+int32_t TSpecStream::ConvertInt() { return static_cast<int32_t>(ReadValue(TValueKind::Int).integer); }
 uint8_t TSpecStream::ReadByte() {
-  if (const unsigned char* v = ExpectBlock(kByte)) return *v;
+  if (const char* v = ExpectBlock(kByte)) return Peek<uint8_t>(v);
   return static_cast<uint8_t>(ReadValue(TValueKind::Byte).integer);
 }
-bool TSpecStream::ReadBool() {
-  if (const unsigned char* v = ExpectBlock(kBool)) return Load<int16_t>(v) != 0;
-  return ReadValue(TValueKind::Bool).integer != 0;
-}
-double TSpecStream::ReadFloat() {
-  if (const unsigned char* v = ExpectBlock(kFloat)) return Load<double>(v);
-  return ReadValue(TValueKind::Float).real;
-}
-float TSpecStream::ReadSingle() { return static_cast<float>(ReadFloat()); }
+bool TSpecStream::ConvertBool() { return ReadValue(TValueKind::Bool).integer != 0; }
+double TSpecStream::ConvertFloat() { return ReadValue(TValueKind::Float).real; }
 TDateTime TSpecStream::ReadDate() {
-  if (const unsigned char* v = ExpectBlock(kDate)) return Load<double>(v);
+  if (const char* v = ExpectBlock(kDate)) return Peek<double>(v);
   return ReadValue(TValueKind::Date).real;
 }
-TMoney TSpecStream::ReadMoney() {
-  if (const unsigned char* v = ExpectBlock(kMoney)) return TMoney::FromRaw(Load<int64_t>(v));
-  return TMoney::FromRaw(ReadValue(TValueKind::Money).integer);
-}
+TMoney TSpecStream::ConvertMoney() { return TMoney::FromRaw(ReadValue(TValueKind::Money).integer); }
 std::vector<std::string> TSpecStream::ReadLines() { return SplitLines(ReadStr()); }
 
 bool TSpecStream::StartsWithStr(std::string_view text) const {
@@ -297,7 +308,23 @@ void TSpecStream::LoadFromFile(const std::filesystem::path& path) {
 
 void TSpecStream::SaveToFile(const std::filesystem::path& path) const {
   if (file_) throw EKvfError("Поток файла открыт только для чтения");
+  if (sink_) throw EKvfError("Поток уже записывается в файл");
   WriteFileAtomic(path, data_);
+}
+
+void TSpecStream::CreateFile(const std::filesystem::path& path) {
+  auto sink = std::make_unique<TAtomicFile>(path);
+  Clear();
+  data_.reserve((1 << 20) + 4096);
+  sink_ = std::move(sink);
+}
+
+void TSpecStream::CommitFile() {
+  if (!sink_) throw EKvfError("Поток не записывается в файл");
+  sink_->Write(data_);
+  sink_->Commit();
+  sink_.reset();
+  Clear();
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

@@ -4,6 +4,7 @@
 // kinds the writer wrote. A string is a 32-bit length and Windows-1251 bytes;
 // every other value is a 16-byte block (type code, six reserved bytes, value).
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/datetime.h"
 #include "core/file_io.h"
 #include "core/money.h"
+#include "core/spec_stream_format.h"
 
 namespace kvf {
 
@@ -66,13 +68,29 @@ class TSpecStream {
   void WriteLines(const std::vector<std::string>& lines);
 
   std::string ReadStr();
-  int32_t ReadInt();
+  // The same into `into`, whose buffer is reused (records read in place).
+  void ReadStr(std::string& into);
+  // The value as written is read here; another numeric code is converted
+  // (ReadValue) out of line.
+  int32_t ReadInt() {
+    if (const char* v = ExpectBlock(stream_code::kInt)) return Peek<int32_t>(v);
+    return ConvertInt();
+  }
   uint8_t ReadByte();
-  bool ReadBool();
-  double ReadFloat();
-  float ReadSingle();  // a Float read into a 4-byte field
+  bool ReadBool() {
+    if (const char* v = ExpectBlock(stream_code::kBool)) return Peek<int16_t>(v) != 0;
+    return ConvertBool();
+  }
+  double ReadFloat() {
+    if (const char* v = ExpectBlock(stream_code::kFloat)) return Peek<double>(v);
+    return ConvertFloat();
+  }
+  float ReadSingle() { return static_cast<float>(ReadFloat()); }  // a Float read into a 4-byte field
   TDateTime ReadDate();
-  TMoney ReadMoney();
+  TMoney ReadMoney() {
+    if (const char* v = ExpectBlock(stream_code::kMoney)) return TMoney::FromRaw(Peek<int64_t>(v));
+    return ConvertMoney();
+  }
   std::vector<std::string> ReadLines();  // split at CR LF, lone CR, lone LF
 
   // The smallest sizes a value takes in the stream, for ReadCount.
@@ -92,21 +110,50 @@ class TSpecStream {
   // bytes of a stream in memory, replacing the file atomically.
   void LoadFromFile(const std::filesystem::path& path);
   void SaveToFile(const std::filesystem::path& path) const;
+  // Writing a file piece by piece: from here on what is written goes, a
+  // megabyte at a time, into a temporary beside the file (the stream never
+  // holds the whole document); CommitFile puts it in the file's place
+  // atomically. Write-only and forward-only: going back before the piece in
+  // memory is an error. A stream destroyed before CommitFile leaves the file
+  // as it was.
+  void CreateFile(const std::filesystem::path& path);
+  void CommitFile();
 
  private:
   void WriteBlock(uint16_t code, const void* value, size_t size);
-  const unsigned char* ExpectBlock(uint16_t code);
+  template <typename T>
+  static T Peek(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  // The block at the read position when it is whole and carries `code`: the
+  // value bytes, with the position moved past the block; null otherwise.
+  const char* ExpectBlock(uint16_t code) {
+    if (!Ensure(stream_code::kBlockSize)) return nullptr;
+    const char* block = data_.data() + pos_;
+    if (Peek<uint16_t>(block) != code) return nullptr;
+    pos_ += stream_code::kBlockSize;
+    return block + 8;
+  }
+  int32_t ConvertInt();
+  bool ConvertBool();
+  double ConvertFloat();
+  TMoney ConvertMoney();
   uint64_t End() const;
   // True when `n` bytes from the read position are in data_ (read from the
   // file when it is one); false when the stream ends before.
   bool Ensure(size_t n) const { return pos_ + n <= data_.size() || Refill(n); }
   bool Refill(size_t n) const;
-  // In memory: the bytes. From a file: a window of it starting at file offset base_.
+  void Spill();  // hands the bytes in memory to the file being written once they are many
+  // In memory: the bytes. From a file: a window of it starting at file offset base_;
+  // to a file: what follows the first base_ bytes, not yet handed on.
   mutable std::string data_;
   mutable size_t pos_ = 0;  // in data_
   mutable uint64_t base_ = 0;
   mutable uint64_t fileEnd_ = 0;
   std::unique_ptr<TReadFile> file_;
+  std::unique_ptr<TAtomicFile> sink_;  // written to; base_ is what it has already
 };
 
 // Splits a text into lines at CR LF, lone CR and lone LF; a last terminator adds no line.

@@ -3,7 +3,7 @@
 // catalog's unit, prices and cost in the document's currency.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "core/money.h"
@@ -49,8 +49,14 @@ class TMaterialMerger {
   void Finish();
 
  private:
+  struct TSlot {
+    uint32_t hash = 0;
+    uint32_t line = 0;  // 1 + the line's index; 0: empty
+  };
+  size_t Find(std::string_view article, uint32_t hash) const;  // the slot of the article or the empty one
+  void Index(size_t line);
   TkvfMatList& list_;
-  std::unordered_map<std::string, size_t> index_;  // first line of each article
+  std::vector<TSlot> index_;  // first line of each article, open addressing; never more than half full
   std::vector<size_t> grown_;                      // lines whose cost is to be worked out again
   std::vector<bool> isGrown_;
 };

@@ -35,21 +35,19 @@ void SaveItem(TSpecStream& s, const TkvfFurnItem& i) {
   s.WriteStr(i.FParentComplect);
 }
 
-TkvfFurnItem LoadItem(TSpecStream& s, const TRecordLayout& v) {
-  TkvfFurnItem i;
-  i.FArticle = s.ReadStr();
+void LoadItem(TSpecStream& s, const TRecordLayout& v, TkvfFurnItem& i) {
+  s.ReadStr(i.FArticle);
   i.FLength = s.ReadSingle();
   i.FCount = s.ReadInt();
-  if (v.history) i.FHistory = s.ReadStr();
-  if (v.comment) i.FComment = s.ReadStr();
+  if (v.history) s.ReadStr(i.FHistory);
+  if (v.comment) s.ReadStr(i.FComment);
   if (v.current) {
     i.FSideNo = s.ReadInt();
     i.FSpare1 = s.ReadInt();
     i.FSpare2 = s.ReadInt();
     i.FSpare3 = s.ReadInt();
-    i.FParentComplect = s.ReadStr();
+    s.ReadStr(i.FParentComplect);
   }
-  return i;
 }
 
 void SaveMaterial(TSpecStream& s, const TkvfMatListItem& m) {
@@ -62,16 +60,14 @@ void SaveMaterial(TSpecStream& s, const TkvfMatListItem& m) {
   s.WriteMoney(m.FCost);
 }
 
-TkvfMatListItem LoadMaterial(TSpecStream& s) {
-  TkvfMatListItem m;
-  m.FArticle = s.ReadStr();
+void LoadMaterial(TSpecStream& s, TkvfMatListItem& m) {
+  s.ReadStr(m.FArticle);
   m.FNumber = s.ReadSingle();
   m.FBasePrice = s.ReadMoney();
   m.FSpareFloat = s.ReadSingle();
   m.FDiscount = s.ReadMoney();
   m.FPrice = s.ReadMoney();
   m.FCost = s.ReadMoney();
-  return m;
 }
 
 void SaveComplement(TSpecStream& s, const TkvfFurnComp& c) {
@@ -91,10 +87,10 @@ void SaveComplement(TSpecStream& s, const TkvfFurnComp& c) {
 
 void LoadComplement(TSpecStream& s, TkvfFurnComp& c, const TRecordLayout& v) {
   for (std::string* text : {&c.FFurnSys, &c.FProfSys, &c.FColor, &c.FComplect, &c.FHinge, &c.FHandle})
-    *text = s.ReadStr();
+    s.ReadStr(*text);
   c.FUserHandleHeight = s.ReadInt();
   c.FUserDefineHeight = s.ReadBool();
-  for (std::string* text : {&c.FLock, &c.FCylinder, &c.FDrive, &c.FLatch}) *text = s.ReadStr();
+  for (std::string* text : {&c.FLock, &c.FCylinder, &c.FDrive, &c.FLatch}) s.ReadStr(*text);
   for (int32_t* v2 : {&c.FComplectImage, &c.FHandleImage, &c.FHingeImage, &c.FDriveImage, &c.FSpareImage,
                       &c.FHandleColor, &c.FHingeColor, &c.FDriveColor, &c.FSpareColor})
     *v2 = s.ReadInt();
@@ -102,8 +98,8 @@ void LoadComplement(TSpecStream& s, TkvfFurnComp& c, const TRecordLayout& v) {
   c.FAddComplects = s.ReadLines();
   c.Items.clear();
   const int32_t n = s.ReadCount(kStrMin + 2 * kValue, "элементы комплектации");
-  c.Items.reserve(static_cast<size_t>(n));
-  for (int32_t k = 0; k < n; ++k) c.Items.push_back(LoadItem(s, v));
+  c.Items.resize(static_cast<size_t>(n));
+  for (TkvfFurnItem& item : c.Items) LoadItem(s, v, item);
 }
 
 }  // namespace
@@ -151,6 +147,7 @@ void TkvfFlugel::LoadRecord(TSpecStream& s, const TRecordLayout& v) {
   FMatList.clear();
   FComplement.reset();
   const int32_t points = s.ReadCount(2 * kValue, "точки");
+  FPoints.reserve(static_cast<size_t>(points));
   for (int32_t k = 0; k < points; ++k) {
     TkvfPoint p;
     p.FX = s.ReadInt();
@@ -182,7 +179,8 @@ void TkvfFlugel::LoadRecord(TSpecStream& s, const TRecordLayout& v) {
     LoadComplement(s, *FComplement, v);
   }
   const int32_t lines = s.ReadCount(kStrMin + 6 * kValue, "материалы");
-  for (int32_t k = 0; k < lines; ++k) FMatList.push_back(LoadMaterial(s));
+  FMatList.resize(static_cast<size_t>(lines));
+  for (TkvfMatListItem& m : FMatList) LoadMaterial(s, m);
 }
 
 void TkvfConstruction::SaveToStream(TSpecStream& s) const {
@@ -272,7 +270,9 @@ void AssignMaterial(TkvfMatListItem& target, const TkvfMatListItem& source) {
     TSpecStream s;
     SaveMaterial(s, source);
     s.Seek(0);
-    target = LoadMaterial(s);
+    TkvfMatListItem copy;
+    LoadMaterial(s, copy);
+    target = std::move(copy);
   } catch (const std::exception& e) {
     ShowError(fmt::format("Ошибка копирования материала!\r\n({})", e.what()));
   }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "catalog/lookups.h"
 #include "core/cp1251.h"
@@ -39,8 +40,57 @@ void TkvfFlugel::AddMaterialsTo(TMaterialMerger& merger, int32_t factor) const {
   for (const TkvfMatListItem& line : FMatList) merger.Add(line, factor);
 }
 
+namespace {
+uint32_t ArticleHash(std::string_view article) {  // eight bytes a step, mixed by multiplying
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  uint64_t h = article.size() * kMul;
+  const char* p = article.data();
+  size_t n = article.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    h = (h ^ w) * kMul;
+    h ^= h >> 29;
+  }
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+}  // namespace
+
 TMaterialMerger::TMaterialMerger(TkvfMatList& list) : list_(list) {
-  for (size_t i = 0; i < list_.size(); ++i) index_.emplace(list_[i].FArticle, i);
+  index_.resize(64);
+  for (size_t i = 0; i < list_.size(); ++i)
+    if (index_[Find(list_[i].FArticle, ArticleHash(list_[i].FArticle))].line == 0) Index(i);
+}
+
+size_t TMaterialMerger::Find(std::string_view article, uint32_t hash) const {
+  const size_t mask = index_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const TSlot& slot = index_[i];
+    if (slot.line == 0 || (slot.hash == hash && list_[slot.line - 1].FArticle == article)) return i;
+  }
+}
+
+void TMaterialMerger::Index(size_t line) {
+  if ((list_.size() + 1) * 2 > index_.size()) {  // grown: every first line placed again
+    size_t size = index_.size() * 2;
+    while ((list_.size() + 1) * 2 > size) size *= 2;
+    std::vector<TSlot> old(size);
+    old.swap(index_);
+    for (const TSlot& slot : old) {
+      if (slot.line == 0) continue;
+      size_t i = slot.hash & (index_.size() - 1);
+      while (index_[i].line != 0) i = (i + 1) & (index_.size() - 1);
+      index_[i] = slot;
+    }
+  }
+  const uint32_t hash = ArticleHash(list_[line].FArticle);
+  index_[Find(list_[line].FArticle, hash)] = {hash, static_cast<uint32_t>(line + 1)};
 }
 
 // Quantities add up as the decimals they stand for: 0.89 m + 1.29 m is 2.18 m,
@@ -49,14 +99,15 @@ static float QuantitySum(double a, double b) { return static_cast<float>(RoundDe
 
 void TMaterialMerger::Add(const TkvfMatListItem& line, int32_t factor) {
   const double added = FloatDecimal(line.FNumber) * factor;
-  const auto it = index_.find(line.FArticle);
-  if (it != index_.end()) {
-    TkvfMatListItem& m = list_[it->second];
+  const TSlot& slot = index_[Find(line.FArticle, ArticleHash(line.FArticle))];
+  if (slot.line != 0) {
+    const size_t at = slot.line - 1;
+    TkvfMatListItem& m = list_[at];
     m.FNumber = QuantitySum(FloatDecimal(m.FNumber), added);
-    if (it->second >= isGrown_.size()) isGrown_.resize(list_.size(), false);
-    if (!isGrown_[it->second]) {
-      isGrown_[it->second] = true;
-      grown_.push_back(it->second);
+    if (at >= isGrown_.size()) isGrown_.resize(list_.size(), false);
+    if (!isGrown_[at]) {
+      isGrown_[at] = true;
+      grown_.push_back(at);
     }
     return;
   }
@@ -64,8 +115,8 @@ void TMaterialMerger::Add(const TkvfMatListItem& line, int32_t factor) {
   AssignMaterial(copy, line);
   copy.FNumber = QuantitySum(0, added);
   copy.FCost = LineCost(copy.FPrice, copy.FNumber);
-  index_.emplace(copy.FArticle, list_.size());
   list_.push_back(std::move(copy));
+  Index(list_.size() - 1);
 }
 
 void TMaterialMerger::Finish() {

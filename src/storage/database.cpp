@@ -186,6 +186,9 @@ TDatabase::TDatabase(std::filesystem::path file, bool create, bool readOnly)
     throw EKvfError(fmt::format("Не удается открыть базу данных {}: {}", file_.string(), message));
   }
   sqlite3_busy_timeout(db_, 5000);
+  // up to 64 MB of pages kept (taken only as they are read): a large catalog's
+  // keys stay in memory after the first reads instead of being read again
+  sqlite3_exec(db_, "PRAGMA cache_size = -65536", nullptr, nullptr, nullptr);
   sqlite3_create_collation(db_, "KVFNOCASE", SQLITE_UTF8, nullptr, CompareNoCase);
 }
 

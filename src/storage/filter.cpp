@@ -43,9 +43,19 @@ class TTranslator {
                                 Utf8Length(text_.substr(0, tok_.pos)) + 1, what, std::string(text_)));
   }
 
+  // A name spelt as the key word `upper` in any case of Latin letters.
+  static bool IsWord(std::string_view name, std::string_view upper) {
+    if (name.size() != upper.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+      if ((name[i] & ~0x20) != upper[i]) return false;
+    return true;
+  }
+
   void Next() {
     while (pos_ < text_.size() && static_cast<unsigned char>(text_[pos_]) <= ' ') ++pos_;
-    tok_ = TToken{};
+    tok_.kind = TTok::End;
+    tok_.text.clear();  // its buffer kept for the next token
+    tok_.number = 0;
     tok_.pos = pos_;
     if (pos_ >= text_.size()) return;
     const char c = text_[pos_];
@@ -84,29 +94,37 @@ class TTranslator {
         e = q;
       }
       if (e == pos_) Fail("недопустимый символ");
-      tok_.text = std::string(text_.substr(pos_, e - pos_));
-      const std::string upper = AnsiUpperCase(tok_.text);
-      tok_.kind = upper == "AND" ? TTok::And : upper == "OR" ? TTok::Or : upper == "NOT" ? TTok::Not : TTok::Name;
+      tok_.text.assign(text_.substr(pos_, e - pos_));
+      tok_.kind = IsWord(tok_.text, "AND") ? TTok::And
+                  : IsWord(tok_.text, "OR") ? TTok::Or
+                  : IsWord(tok_.text, "NOT") ? TTok::Not
+                                             : TTok::Name;
       pos_ = e;
     }
   }
 
-  std::string ParseOr(std::vector<TFieldValue>& params) {
-    std::string sql = ParseAnd(params);
-    while (tok_.kind == TTok::Or) {
+  // "a op b op c" as "((a op b) op c)": the opening brackets put in front at the end
+  template <typename Part>
+  std::string ParseChain(TTok joiner, const char* word, Part part) {
+    std::string sql = part();
+    size_t links = 0;
+    while (tok_.kind == joiner) {
       Next();
-      sql = "(" + sql + " OR " + ParseAnd(params) + ")";
+      sql += word;
+      sql += part();
+      sql += ')';
+      ++links;
     }
+    if (links > 0) sql.insert(0, links, '(');
     return sql;
   }
 
+  std::string ParseOr(std::vector<TFieldValue>& params) {
+    return ParseChain(TTok::Or, " OR ", [&] { return ParseAnd(params); });
+  }
+
   std::string ParseAnd(std::vector<TFieldValue>& params) {
-    std::string sql = ParseNot(params);
-    while (tok_.kind == TTok::And) {
-      Next();
-      sql = "(" + sql + " AND " + ParseNot(params) + ")";
-    }
-    return sql;
+    return ParseChain(TTok::And, " AND ", [&] { return ParseNot(params); });
   }
 
   std::string ParseNot(std::vector<TFieldValue>& params) {
@@ -165,8 +183,10 @@ class TTranslator {
 
   static int CompareValues(const TFieldValue& a, const TFieldValue& b) {
     if (std::holds_alternative<std::string>(a)) {
-      const std::string x = ValueAsString(a), y = ValueAsString(b);
-      return x < y ? -1 : x > y ? 1 : 0;
+      const auto* bs = std::get_if<std::string>(&b);
+      const std::string other = bs ? std::string() : ValueAsString(b);
+      const int c = std::get<std::string>(a).compare(bs ? *bs : other);
+      return c < 0 ? -1 : c > 0 ? 1 : 0;
     }
     const double x = ValueAsFloat(a), y = ValueAsFloat(b);
     return x < y ? -1 : x > y ? 1 : 0;
@@ -211,8 +231,7 @@ class TTranslator {
     const TFieldValue value = Coerce(*left.field, right.constant);
     params.push_back(value);
     const bool blankPasses = Holds(op, CompareValues(Blank(*left.field), value));
-    return blankPasses ? fmt::format("({} {} ? OR {} IS NULL)", column, op, column)
-                       : fmt::format("{} {} ?", column, op);
+    return blankPasses ? "(" + column + " " + op + " ? OR " + column + " IS NULL)" : column + " " + op + " ?";
   }
 
   std::string_view text_;

@@ -159,17 +159,22 @@ const std::string& TTable::SelectRowids() const {
   return selectRowids_;
 }
 
+const TTable::TTranslation& TTable::Translation(const std::string& filter) const {
+  auto it = translations_.find(filter);
+  if (it == translations_.end()) {
+    TSqlCondition cond = TranslateFilter(filter, def_);
+    if (translations_.size() >= 256) translations_.clear();
+    it = translations_.emplace(filter, TTranslation{" WHERE " + cond.sql, std::move(cond.params)}).first;
+  }
+  return it->second;
+}
+
 std::string TTable::ViewWhere(std::vector<TFieldValue>& params) const {
   if (!filtered_ || filter_.empty()) return {};
   if (translatedFilter_ != filter_ || translatedSql_.empty()) {
-    auto it = translations_.find(filter_);
-    if (it == translations_.end()) {
-      if (translations_.size() >= 256) translations_.clear();
-      TSqlCondition cond = TranslateFilter(filter_, def_);
-      it = translations_.emplace(filter_, TTranslation{" WHERE " + cond.sql, std::move(cond.params)}).first;
-    }
-    translatedSql_ = it->second.sql;
-    translatedParams_ = it->second.params;
+    const TTranslation& t = Translation(filter_);
+    translatedSql_ = t.sql;
+    translatedParams_ = t.params;
     translatedFilter_ = filter_;
   }
   params.insert(params.end(), translatedParams_.begin(), translatedParams_.end());
@@ -468,8 +473,7 @@ void TTable::Refresh() {
 
 void TTable::SetFilter(std::string filter) {
   if (filter == filter_) return;
-  if (Active() && filtered_ && !filter.empty() && !translations_.count(filter))
-    TranslateFilter(filter, def_);  // fail before changing anything
+  if (Active() && filtered_ && !filter.empty()) Translation(filter);  // fail before changing anything
   filter_ = std::move(filter);
   if (filtered_ && Active()) {
     ChangeView();
@@ -479,7 +483,7 @@ void TTable::SetFilter(std::string filter) {
 
 void TTable::SetFiltered(bool filtered) {
   if (filtered == filtered_) return;
-  if (Active() && filtered && !filter_.empty() && !translations_.count(filter_)) TranslateFilter(filter_, def_);
+  if (Active() && filtered && !filter_.empty()) Translation(filter_);  // fail before changing anything
   filtered_ = filtered;
   if (Active()) {
     ChangeView();

@@ -192,6 +192,8 @@ class TTable {
     std::vector<TFieldValue> params;
   };
   mutable std::unordered_map<std::string, TTranslation> translations_;
+  // The SQL of a filter, translated once (EKvfError for a filter in error).
+  const TTranslation& Translation(const std::string& filter) const;
   // Statements of exact locates on the unfiltered table, by field list.
   std::unordered_map<std::string, TStatement*> locates_;
   mutable std::string orderBy_, selectRowids_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/error.h"
+#include "core/file_io.h"
 #include "core/spec_stream.h"
 #include "support/scripted_ui.h"
 
@@ -218,6 +219,53 @@ TEST(SpecStream, AFileIsReadPieceByPiece) {
         }
       },
       EKvfError);
+  std::filesystem::remove_all(dir);
+}
+
+// A file is written piece by piece: the same bytes as a stream in memory (a
+// string larger than a piece, values across the pieces' borders, a value
+// overwritten in the piece still held); no going back to what was handed on;
+// a stream dropped before it is committed leaves the old file and no temporary.
+TEST(SpecStream, AFileIsWrittenPieceByPiece) {
+  const auto dir = std::filesystem::temp_directory_path() / "kvf_stream_write_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "big.kfo370";
+  std::string big;
+  for (int i = 0; i < (2 << 20); ++i) big += "Ж";
+  auto write = [&](TSpecStream& s) {
+    for (int i = 0; i < 150000; ++i) {
+      s.WriteStr("Поз " + std::to_string(i));
+      s.WriteInt(i);
+      if (i == 70000) s.WriteStr(big);
+    }
+    const size_t at = s.Position();
+    s.WriteInt(0);
+    s.Seek(at);  // a count put right after the fact, in the piece still in memory
+    s.WriteInt(150000);
+  };
+  TSpecStream memory;
+  write(memory);
+  TSpecStream out;
+  out.CreateFile(file);
+  write(out);
+  EXPECT_EQ(out.Size(), memory.Size());
+  EXPECT_THROW(out.Seek(0), EKvfError) << "the start is in the file already";
+  out.CommitFile();
+  EXPECT_EQ(ReadWholeFile(file), memory.Bytes());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+  {
+    TSpecStream dropped;
+    dropped.CreateFile(file);
+    dropped.WriteStr(big);  // handed to the temporary already
+    dropped.WriteStr("не дописано");
+  }
+  EXPECT_EQ(ReadWholeFile(file), memory.Bytes());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary left";
+  TSpecStream nowhere;
+  EXPECT_THROW(nowhere.CreateFile(dir / "no" / "such" / "x.kfo370"), EKvfError);
+  EXPECT_THROW(nowhere.CommitFile(), EKvfError);
   std::filesystem::remove_all(dir);
 }
 
