@@ -1,6 +1,8 @@
 // The calculation of a sash's complement on small catalogs made by each test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalog/row_chooser.h"
 #include "core/error.h"
 #include "core/setup.h"
@@ -636,6 +638,45 @@ TEST(MaterialQuantities, AddAndCostAsDecimals) {
   EXPECT_EQ(MaterialQuantity(4, 80.0f), 0.32f);
   EXPECT_EQ(MaterialQuantity(3, 0), 3.0f);
   EXPECT_EQ(LineCost(price, 0.32f).ToString(), "31999.9968");
+}
+
+// Many articles merge as one by one would: each line into the first line of its
+// article in the list, whether that line was there before the merging (a list
+// that already holds an article twice keeps its second line as it is) or came
+// with it; articles that differ in a byte only, or only in length, stay apart.
+TEST(MaterialQuantities, ManyArticlesMergeIntoTheirFirstLine) {
+  TkvfMatList list;
+  for (const char* article : {"A-7", "B-1", "A-7"}) {
+    TkvfMatListItem line;
+    line.FArticle = article;
+    line.FNumber = 1;
+    list.push_back(line);
+  }
+  TkvfMatList expected = list;
+  TMaterialMerger merger(list);
+  for (int i = 0; i < 3000; ++i) {
+    TkvfMatListItem line;
+    const int k = (i * 37) % 700;
+    line.FArticle = k % 3 == 0 ? "ART-" + std::to_string(k) : std::string(1 + k % 20, 'x') + std::to_string(k);
+    if (i % 500 == 0) line.FArticle = i % 1000 == 0 ? "A-7" : "B-1";
+    line.FNumber = 1 + i % 3;
+    merger.Add(line, 2);
+    auto same = std::find_if(expected.begin(), expected.end(),
+                             [&](const TkvfMatListItem& m) { return m.FArticle == line.FArticle; });
+    if (same != expected.end()) {
+      same->FNumber += line.FNumber * 2;
+    } else {
+      line.FNumber *= 2;
+      expected.push_back(line);
+    }
+  }
+  merger.Finish();
+  ASSERT_EQ(list.size(), expected.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].FArticle, expected[i].FArticle) << i;
+    EXPECT_EQ(list[i].FNumber, expected[i].FNumber) << list[i].FArticle;
+  }
+  EXPECT_EQ(list[2].FNumber, 1.0f) << "the second A-7 of the list takes nothing";
 }
 
 }  // namespace
