@@ -94,18 +94,19 @@ void TTable::Open() {
   };
   for (const TFieldDef& f : def_.declared)
     if (!has(f.name)) throw EKvfError(fmt::format("В таблице {} нет поля {}", def_.fileName, f.name));
-  selectColumns_.clear();
-  selectDeclared_.clear();
+  std::string stored, declared;
   declaredIndex_.clear();
   for (const TFieldDef& f : def_.stored) {
-    if (!selectColumns_.empty()) selectColumns_ += ", ";
-    selectColumns_ += has(f.name) ? QuoteIdent(f.name) : "NULL";
+    if (!stored.empty()) stored += ", ";
+    stored += has(f.name) ? QuoteIdent(f.name) : "NULL";
   }
   for (const TFieldDef& f : def_.declared) {
-    if (!selectDeclared_.empty()) selectDeclared_ += ", ";
-    selectDeclared_ += QuoteIdent(f.name);
+    if (!declared.empty()) declared += ", ";
+    declared += QuoteIdent(f.name);
     declaredIndex_.push_back(def_.StoredIndex(f.name));
   }
+  selectFullRow_ = "SELECT " + stored + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?";
+  selectRow_ = "SELECT " + declared + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?";
   ForgetReadCache();
   readCache_ = SameTextI(def_.alias, "KMDB_Catalog");
   state_ = TDataSetState::Browse;
@@ -556,24 +557,33 @@ void TTable::LoadRow() {
       return;
     }
   }
-  current_ = &row_;
-  row_.assign(def_.stored.size(), std::monostate{});
+  std::vector<TFieldValue>* into = &row_;
+  if (cache && rowid >= 0) {  // read straight into the kept row
+    if (cachedRows_.size() >= 16384) cachedRows_.clear();  // a calculation reads a few hundred; a scan of all starts again
+    into = &cachedRows_[rowid];
+  }
+  into->assign(def_.stored.size(), std::monostate{});
+  current_ = into;
   loadedRowid_ = rowid;
   if (rowid < 0) return;
-  auto s = db_->Prepare("SELECT " + selectDeclared_ + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
-  s.Bind(1, rowid);
-  if (s.Step())
-    for (size_t i = 0; i < declaredIndex_.size(); ++i)
-      row_[static_cast<size_t>(declaredIndex_[i])] = Truncated(def_.declared[i], s.Column(static_cast<int>(i)));
-  if (cache) {
-    if (cachedRows_.size() >= 16384) cachedRows_.clear();  // a calculation reads a few hundred; a scan of all starts again
-    current_ = &cachedRows_.emplace(rowid, row_).first->second;
+  try {
+    auto s = db_->Prepare(selectRow_);
+    s.Bind(1, rowid);
+    if (s.Step())
+      for (size_t i = 0; i < declaredIndex_.size(); ++i)
+        (*into)[static_cast<size_t>(declaredIndex_[i])] = Truncated(def_.declared[i], s.Column(static_cast<int>(i)));
+  } catch (...) {  // no half-read row is kept
+    if (into != &row_) cachedRows_.erase(rowid);
+    row_.assign(def_.stored.size(), std::monostate{});
+    current_ = &row_;
+    loadedRowid_ = -1;
+    throw;
   }
 }
 
 std::vector<TFieldValue> TTable::LoadFullRow(int64_t rowid) {
   std::vector<TFieldValue> row(def_.stored.size());
-  auto s = db_->Prepare("SELECT " + selectColumns_ + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?");
+  auto s = db_->Prepare(selectFullRow_);
   s.Bind(1, rowid);
   if (s.Step())
     for (size_t i = 0; i < row.size(); ++i) row[i] = s.Column(static_cast<int>(i));

@@ -173,8 +173,9 @@ class TTable {
   const TTableDef& def_;
   TDatabase* db_ = nullptr;
   TDataSetState state_ = TDataSetState::Inactive;
-  std::string selectColumns_;      // every stored column, NULL for the ones the file lacks
-  std::string selectDeclared_;     // the declared ones only: what reading needs
+  // One row by rowid: every stored column (NULL for the ones the file lacks);
+  // the declared ones only, what reading needs.
+  std::string selectFullRow_, selectRow_;
   std::vector<int> declaredIndex_;  // their positions among the stored columns
 
   std::string filter_;
