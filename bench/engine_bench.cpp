@@ -25,11 +25,9 @@ struct TCatalogRun {
     kvf::SetDM(&dm);
     kvf::LoadCurrencyRates(order.FCurrencyRates);
     order.FInnerProfColor = order.FOuterProfColor = "WH";
-    kvf::Setup().CurrentRates = &order.FCurrencyRates;
-    kvf::Setup().CurrentCurrency = 1;
+    order.FCurrencyID = 1;
   }
   ~TCatalogRun() {
-    kvf::Setup().CurrentRates = nullptr;
     kvf::SetDM(nullptr);
   }
 };

@@ -99,8 +99,7 @@ struct TFixture {
     order.FFurnColor = "WH";
     order.FCurrencyID = 1;
     LoadCurrencyRates(order.FCurrencyRates);
-    Setup().CurrentRates = &order.FCurrencyRates;
-    Setup().CurrentCurrency = 1;
+    order.FCurrencyID = 1;
     auto first = order.NewPosition();
     TNewPosition dialog(order, 0);
     dialog.Apply(order, *first);
@@ -115,7 +114,6 @@ struct TFixture {
     }
     order.FOrderNo = "BENCH";
     order.SaveToFile(file);
-    Setup().CurrentRates = nullptr;
   }
 };
 

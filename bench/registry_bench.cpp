@@ -217,8 +217,6 @@ void BM_SelectionMaterials200x10(benchmark::State& state) {
     order.FFurnColor = "WH";
     order.FCurrencyID = 1;
     LoadCurrencyRates(order.FCurrencyRates);
-    Setup().CurrentRates = &order.FCurrencyRates;
-    Setup().CurrentCurrency = 1;
     for (int p = 0; p < 10; ++p) {
       auto position = order.NewPosition();
       TNewPosition dialog(order, 0);
@@ -238,19 +236,15 @@ void BM_SelectionMaterials200x10(benchmark::State& state) {
       window.AddOrder(file);
     }
     window.Selection().SaveToFile(selectionFile.string());
-    Setup().CurrentRates = nullptr;
   }
   bool converted = false;
   selection.LoadFromFile(selectionFile.string(), converted);
-  Setup().CurrentRates = &selection.FCurrencyRates;
-  Setup().CurrentCurrency = selection.FCurrencyID;
   size_t lines = 0;
   for (auto _ : state) {
     TkvfMatList list;
     selection.CollectMaterials(list);
     lines = list.size();
   }
-  Setup().CurrentRates = nullptr;
   state.counters["items"] = selection.Count();
   state.counters["lines"] = static_cast<double>(lines);
 }

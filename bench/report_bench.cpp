@@ -188,8 +188,7 @@ struct TDemoOrder {
     dm.ConnectDatabase("KMDB_Catalog", dir);
     dm.OpenTables();
     kvf::SetDM(&dm);
-    kvf::Setup().CurrentRates = &rates;
-    kvf::Setup().CurrentCurrency = 1;
+    order.FCurrencyRates = rates;
     order.FOrderNo = "BENCH-500";
     order.FCurrencyID = 1;
     for (int i = 0; i < 500; ++i) {

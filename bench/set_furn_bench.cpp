@@ -54,11 +54,9 @@ struct TRun {
     order.FStulpType = 301;
     order.FFlugelType = 401;
     setup.DefProfWidth = setup.DefProfThickness = 70;
-    Setup().CurrentRates = &order.FCurrencyRates;
-    Setup().CurrentCurrency = 1;
+    order.FCurrencyID = 1;
   }
   ~TRun() {
-    Setup().CurrentRates = nullptr;
     SetDM(nullptr);
   }
   std::unique_ptr<TkvfConstruction> Position(int figure, int b, int h) {

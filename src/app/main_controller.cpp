@@ -231,11 +231,6 @@ void TMainController::Route(TMainCommand command) {
 
 void TMainController::DocumentActivated(TDocumentWindow* window) {
   active_ = IsDocument(window) ? window : nullptr;
-  // The pricing context belongs to the active document only: a closed one's
-  // rate list must never stay behind in the settings.
-  setup_.CurrentCurrency = 0;
-  setup_.CurrentNDS = 0;
-  setup_.CurrentRates = nullptr;
   if (active_) active_->Activated();
   view_.StateChanged();
 }

@@ -69,9 +69,9 @@ std::string GetArticleName(const std::string& id, bool quiet) {
 
 // The rate of a currency in the document's list; a currency the list lacks, or
 // a negative rate, cannot price anything.
-static double PricingRate(const TkvfSetup& setup, int currency) {
-  const double rate = GetRate(setup.CurrentRates, currency);
-  if (setup.CurrentRates && IndexOfCurrency(setup.CurrentRates, currency) < 0) {
+static double PricingRate(const TPricingContext& pricing, int currency) {
+  const double rate = GetRate(pricing.rates, currency);
+  if (pricing.rates && IndexOfCurrency(pricing.rates, currency) < 0) {
     const std::string name = GetCurrencyName(currency);
     throw EKvfError(fmt::format("В списке курсов документа нет валюты [{}]!",
                                 name.empty() ? std::to_string(currency) : fmt::format("{} ({})", name, currency)));
@@ -81,9 +81,8 @@ static double PricingRate(const TkvfSetup& setup, int currency) {
   return rate;
 }
 
-TMoney GetArticlePrice(const std::string& id, bool quiet) {
-  const TkvfSetup& setup = Setup();
-  const double rc = PricingRate(setup, setup.CurrentCurrency);
+TMoney GetArticlePrice(const std::string& id, bool quiet, const TPricingContext& pricing) {
+  const double rc = PricingRate(pricing, pricing.currency);
   if (!LocateArticle(id)) {
     if (quiet) return {};
     MissingArticle(id, "Наименование");
@@ -92,7 +91,7 @@ TMoney GetArticlePrice(const std::string& id, bool quiet) {
   const TMoney price = t.AsMoney("Price");
   const int currency = static_cast<int>(t.AsInteger("Currency"));
   const int group = static_cast<int>(t.AsInteger("PriceGrp"));
-  const double ra = PricingRate(setup, currency);
+  const double ra = PricingRate(pricing, currency);
   if (rc == 0) throw EKvfError("Значение текущей валюты = 0!");
   TMoney converted = price * (ra / rc);
   if (group != 0) {

@@ -25,9 +25,9 @@ struct TArticleData {
 TArticleData GetArticleData(const std::string& id, bool quiet);
 std::string GetArticleUnit(const std::string& id);
 std::string GetArticleName(const std::string& id, bool quiet);
-// In the current currency (Setup().CurrentCurrency, CurrentRates) with the
-// surcharge of the article's price group (column 1).
-TMoney GetArticlePrice(const std::string& id, bool quiet);
+// In the context's currency (by its rate list) with the surcharge of the
+// article's price group (column 1).
+TMoney GetArticlePrice(const std::string& id, bool quiet, const TPricingContext& pricing);
 TFieldValue GetMaterialField(const std::string& id, const std::string& fieldName, bool quiet);
 bool IsVirtualArticle(const std::string& id);
 

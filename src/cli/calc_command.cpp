@@ -94,9 +94,6 @@ int RunCalc(const std::vector<std::string>& argv) {
   TCalcRequest read = ReadCalcRequest(request, order);
   request = TJson();  // read: its memory goes before the order grows
   Setup().DebugMode = args.Flag("debug") || read.debug;
-  Setup().CurrentCurrency = order.FCurrencyID;
-  Setup().CurrentNDS = order.FNDSTax;
-  Setup().CurrentRates = &order.FCurrencyRates;
   for (TCalcRequestPosition& p : read.positions) {
     TkvfConstruction& position = *p.position;
     TSpecStream backup;
@@ -123,7 +120,6 @@ int RunCalc(const std::vector<std::string>& argv) {
   }
   TJson tail = TJson::object();
   const TJson head = OrderHeadToJson(order);  // as calculated: saving may number the order
-  Setup().CurrentRates = nullptr;
   if (const auto dir = args.Value("sketch-dir")) {
     std::filesystem::create_directories(*dir);
     for (const auto& p : order.Positions) {

@@ -18,7 +18,6 @@
 #include "engine/calc.h"
 #include "engine/fittings_lists.h"
 #include "engine/order.h"
-#include "engine/pricing_scope.h"
 #include "orders/calc_request.h"
 #include "orders/order_json.h"
 
@@ -62,7 +61,6 @@ int RunExplain(const std::vector<std::string>& argv) {
   TCalcRequestPosition& entry = request.positions[static_cast<size_t>(positionNo - 1)];
   TkvfConstruction& position = *entry.position;
   if (sashNo == 2 && position.FSashLayout == 2) throw TUsageError("--sash 2: у позиции одна створка");
-  TPricingScope pricing(order);
   const TkvfFittingsChoice choice = entry.fittings.value_or(TkvfFittingsChoice{});
   const TkvfSashChoice& sashChoice = sashNo == 1 ? choice.sash1 : choice.sash2;
 

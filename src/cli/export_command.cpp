@@ -44,26 +44,19 @@ TExportFormat FormatOf(const std::string& name) {
 // The document's material lines in its own pricing context, and its number.
 TkvfMatList Materials(const std::string& file, std::string& number) {
   TkvfMatList lines;
-  TkvfSetup& setup = Setup();
   bool converted = false;
   if (std::filesystem::path(file).extension() == ".kfs370") {
     TkvfOrderSelection selection;
     if (!selection.LoadFromFile(file, converted)) throw TReportedFailure();
-    setup.CurrentRates = &selection.FCurrencyRates;
-    setup.CurrentCurrency = selection.FCurrencyID;
     std::vector<std::string> missing;
     selection.CollectMaterials(lines, &missing);
-    setup.CurrentRates = nullptr;
     for (const std::string& m : missing) std::fprintf(stderr, "Не найдено: %s\n", m.c_str());
     if (!missing.empty()) throw EKvfError("выборка собрана не полностью: экспорт не записан");
     number = selection.FSelectionNo;
   } else {
     TkvfOrder order;
     if (!order.LoadFromFile(file, converted)) throw TReportedFailure();
-    setup.CurrentRates = &order.FCurrencyRates;
-    setup.CurrentCurrency = order.FCurrencyID;
     order.CollectMaterials(lines);
-    setup.CurrentRates = nullptr;
     number = order.FOrderNo;
   }
   return lines;

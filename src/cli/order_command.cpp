@@ -16,7 +16,6 @@
 #include "core/setup.h"
 #include "core/spec_stream.h"
 #include "engine/furn_comp.h"
-#include "engine/pricing_scope.h"
 #include "orders/new_position.h"
 #include "orders/order_json.h"
 
@@ -86,7 +85,6 @@ int Resize(const TArgs& args) {
                                   x && !dialog.XEnabled() ? "X" : y && !dialog.YEnabled() ? "Y" : "R"));
   TOpenedCatalog catalog = OpenCatalog(args);
   Setup().DebugMode = args.Flag("debug");
-  TPricingScope pricing(order);
   // In the dialog's order: B first (X and Y follow it), then what was typed after it.
   if (b) dialog.SetB(static_cast<int>(*b));
   if (h) dialog.H = static_cast<int>(*h);
@@ -126,7 +124,6 @@ int RunOrder(const std::vector<std::string>& argv) {
     LoadOrder(file, args, order);
     TOpenedCatalog catalog = OpenCatalog(args);
     Setup().DebugMode = args.Flag("debug");
-    TPricingScope pricing(order);
     const int failures =
         verb == "recalc"
             ? ChangePositions(order, false, [](TkvfConstruction& p) { p.SetFittings(StoredChoice(p)); })

@@ -34,24 +34,19 @@ constexpr const char* kUsage =
     "           add ИМЯ ФАЙЛ --group 11|12 [--print] [--copies N] [--hidden]\n"
     "           [--config ИМЯ | --catalog ПАПКА]";
 
-// The document with its pricing context set while it is bound.
+// The document bound to the report binding while it is used.
 struct TBoundDocument {
   std::unique_ptr<TkvfOrder> order;
   std::unique_ptr<TkvfOrderSelection> selection;
   TDM_Report binding;
 
   TBoundDocument(const std::string& file, const TArgs& args) {
-    TkvfSetup& setup = Setup();
     if (std::filesystem::path(file).extension() == ".kfs370") {
       selection = std::make_unique<TkvfOrderSelection>();
       LoadSelection(file, args, *selection);
-      setup.CurrentRates = &selection->FCurrencyRates;
-      setup.CurrentCurrency = selection->FCurrencyID;
     } else {
       order = std::make_unique<TkvfOrder>();
       LoadOrder(file, args, *order);
-      setup.CurrentRates = &order->FCurrencyRates;
-      setup.CurrentCurrency = order->FCurrencyID;
     }
     binding.SetDocument(order.get(), selection.get());
   }
@@ -64,10 +59,7 @@ struct TBoundDocument {
     for (const std::string& w : WriteBoundReportPdf(binding, order.get(), selection.get(), tpl, out))
       std::fprintf(stderr, "%s\n", w.c_str());
   }
-  ~TBoundDocument() {
-    binding.ResetBinding();
-    Setup().CurrentRates = nullptr;
-  }
+  ~TBoundDocument() { binding.ResetBinding(); }
 };
 
 // Evaluates the binding's names and functions the way the report builder does.

@@ -109,19 +109,14 @@ int RunSelection(const std::vector<std::string>& argv) {
     LoadSelection(args.Positional()[0], args, selection);
     SetOrdersDir(args, selection);
     TOpenedCatalog catalog = OpenCatalog(args);
-    TkvfSetup& setup = Setup();
-    setup.CurrentCurrency = selection.FCurrencyID;
-    setup.CurrentNDS = selection.FNDSTax;
-    setup.CurrentRates = &selection.FCurrencyRates;
     TkvfMatList list;
     std::vector<std::string> missing;
     selection.CollectMaterials(list, &missing);
-    setup.CurrentRates = nullptr;
     if (!ReportMissing(missing)) {
       std::fprintf(stderr, "Материалы не выведены: не все позиции выборки найдены\n");
       return 1;
     }
-    PrintMaterials(list, format, true, {selection.FCurrencyID, selection.FNDSTax, setup.TotalNDS});
+    PrintMaterials(list, format, true, {selection.FCurrencyID, selection.FNDSTax, Setup().TotalNDS});
     return 0;
   }
   if (verb == "refresh") {

@@ -60,9 +60,6 @@ class TkvfSetup {
   // run time, never stored
   bool Loaded = false;
   bool DebugMode = false;
-  int CurrentCurrency = 0;
-  float CurrentNDS = 0;
-  const TkvfCurrencyRates* CurrentRates = nullptr;  // the active document's, not owned
 
   TkvfSetup();  // defaults only; Load reads
 

@@ -24,19 +24,19 @@ namespace {
 // Several article rows pass for an element: the list of alternatives with
 // each one's article, name and price in the document's currency; the table
 // then stands on the row taken.
-void TakeAlternative(TTable& art, const std::string& element) {
+void TakeAlternative(TTable& art, const std::string& element, const TPricingContext& pricing) {
   TRowChoice choice;
   choice.caption = "Список артикулов";
   choice.text = "В документации присутствует несколько альтернативных вариантов. Выберите нужный элемент.";
   choice.titles = {"Артикул", "Наименование", "Цена"};
   choice.memoryKey = element;
-  const int decimals = GetCurrencyDecimals(Setup().CurrentCurrency);
+  const int decimals = GetCurrencyDecimals(pricing.currency);
   std::vector<TBookmark> rows;
   for (art.First(); !art.Eof(); art.Next()) {
     const std::string id = art.AsString("CatalogID");
     std::string price;
     try {
-      if (LocateArticle(id)) price = FormatMoneyDisplay(GetArticlePrice(id, true), decimals, true);
+      if (LocateArticle(id)) price = FormatMoneyDisplay(GetArticlePrice(id, true, pricing), decimals, true);
     } catch (const EKvfError&) {  // no rate for its currency: the list shows no price, the calculation says why
     }
     choice.rows.push_back({id, GetArticleName(id, true), price});
@@ -361,6 +361,7 @@ TPickRequest PickRequestFrom(const TCalcContext& ctx, TTable& row, const std::st
   req.color = color;
   req.weight = ctx.weight;
   req.params = ctx.params;
+  req.pricing = ctx.position ? ctx.position->Pricing() : TPricingContext{};
   return req;
 }
 
@@ -707,7 +708,7 @@ TPickResult PickArticle(const TPickRequest& r) {
     if (!art.IsEmpty()) {
       result.found = true;
       art.First();
-      if (art.RecordCount() > 1) TakeAlternative(art, r.element);
+      if (art.RecordCount() > 1) TakeAlternative(art, r.element, r.pricing);
       result.article = art.AsString("CatalogID");
       result.handleHeight = static_cast<int>(art.AsInteger("HandleHeight"));
     }
@@ -806,6 +807,7 @@ void StrikePlatePass(TCalcContext& ctx) {
       req.profWidth = 0;
       req.weight = 0;
       req.params = ctx.params;
+      req.pricing = ctx.position ? ctx.position->Pricing() : TPricingContext{};
       const TPickResult found = PickArticle(req);
       if (found.found)
         comp.AddItem(found.article, line.FParentComplect, line.FSideNo, CheckedMul(row.number, line.FCount),

@@ -53,6 +53,7 @@ struct TPickRequest {
   int ffh = 0, ffb = 0;
   int kind = 0;
   const TkvfFlugel* sash = nullptr;  // whose calculation asks (for an observer)
+  TPricingContext pricing;           // the prices of a list of alternatives
 };
 
 struct TPickResult {

@@ -141,7 +141,7 @@ class TkvfFlugel {
   void LoadFromStream(TSpecStream& s, const std::string& version);
   void LoadRecord(TSpecStream& s, const TRecordLayout& layout);
 
-  // Material lines and pricing (in the current currency of the settings).
+  // Material lines and pricing (in the position's order's currency).
   void BuildMaterialList();
   TMoney GetMaterialTotal() const;
   void AddMaterialsTo(TMaterialMerger& merger, int32_t factor) const;
@@ -186,8 +186,12 @@ class TkvfConstruction {
   void SetFittings(const TkvfFittingsChoice& choice);
   void PreviewFittings(const TkvfFittingsChoice& choice);
   void ClearSashFittings(int sash);
-  // FPrice := the material totals of both sashes, their lines built again.
+  // FPrice := the material totals of both sashes, their lines built again,
+  // priced in its order's context (Pricing).
   void RecalcPrice();
+  // The pricing context of the order the position belongs to; the empty one
+  // for a position of no order.
+  TPricingContext Pricing() const;
   TMoney GetCost() const;  // FPrice x FNumber
   void AddMaterialsTo(TkvfMatList& list) const;
   void AddMaterialsTo(TMaterialMerger& merger) const;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/currency_rates.h"
 #include "core/money.h"
 
 namespace kvf {
@@ -61,8 +62,8 @@ class TMaterialMerger {
   std::vector<bool> isGrown_;
 };
 
-// Every line gets the current catalog price of its article (GetArticlePrice).
-void PriceMaterials(TkvfMatList& list);
+// Every line gets the catalog price of its article in the context (GetArticlePrice).
+void PriceMaterials(TkvfMatList& list, const TPricingContext& pricing);
 // Sorts by article (Windows-1251 bytes) or by article name (missing articles raise).
 void SortMaterialsByArticle(TkvfMatList& list);
 void SortMaterialsByName(TkvfMatList& list);

@@ -53,6 +53,8 @@ class TkvfOrder {
   TkvfConstruction* FirstIncluded();
   TkvfConstruction* NextIncluded();
 
+  // The order's currency, tax and rates: what its positions are priced in.
+  TPricingContext Pricing() const { return {FCurrencyID, FNDSTax, &FCurrencyRates}; }
   TMoney GetTotal() const;  // the costs of the included positions
   TMoney GetNDS() const;    // 0 unless FTotalNDS; the total x FNDSTax / 100
   TMoney GetTotalWithNDS() const { return GetTotal() + GetNDS(); }

@@ -7,6 +7,7 @@
 #include "engine/construction.h"
 #include "engine/furn_comp.h"
 #include "engine/mat_list.h"
+#include "engine/order.h"
 
 namespace kvf {
 
@@ -19,11 +20,12 @@ TMoney LineCost(TMoney price, float quantity) { return price * FloatDecimal(quan
 void TkvfFlugel::BuildMaterialList() {
   FMatList.clear();
   if (!FComplement) return;
+  const TPricingContext pricing = FConstruction ? FConstruction->Pricing() : TPricingContext{};
   for (const TkvfFurnItem& item : FComplement->Items) {
     TkvfMatListItem line;
     line.FArticle = item.FArticle;
     line.FNumber = MaterialQuantity(item.FCount, item.FLength);
-    const TMoney price = GetArticlePrice(item.FArticle, false);
+    const TMoney price = GetArticlePrice(item.FArticle, false, pricing);
     line.FBasePrice = line.FPrice = price;
     line.FCost = LineCost(price, line.FNumber);
     FMatList.push_back(std::move(line));
@@ -134,9 +136,9 @@ void AddMaterialTo(TkvfMatList& list, const TkvfMatListItem& line, int32_t facto
   merger.Finish();
 }
 
-void PriceMaterials(TkvfMatList& list) {
+void PriceMaterials(TkvfMatList& list, const TPricingContext& pricing) {
   for (TkvfMatListItem& line : list) {
-    const TMoney price = GetArticlePrice(line.FArticle, false);
+    const TMoney price = GetArticlePrice(line.FArticle, false, pricing);
     line.FBasePrice = line.FPrice = price;
     line.FCost = LineCost(price, line.FNumber);
   }
@@ -155,6 +157,8 @@ void SortMaterialsByName(TkvfMatList& list) {
   list.clear();
   for (auto& [name, line] : named) list.push_back(std::move(line));
 }
+
+TPricingContext TkvfConstruction::Pricing() const { return FOrder ? FOrder->Pricing() : TPricingContext{}; }
 
 void TkvfConstruction::RecalcPrice() {
   FPrice = TMoney();

@@ -402,7 +402,7 @@ std::vector<TSpecRow> TSetFurnController::SpecRows() const {
     for (size_t i = 0; i < comp->Items.size(); ++i) {
       const TkvfFurnItem& it = comp->Items[i];
       const TArticleData data = GetArticleData(it.FArticle, false);
-      const TMoney price = GetArticlePrice(it.FArticle, false);
+      const TMoney price = GetArticlePrice(it.FArticle, false, construction_->Pricing());
       TSpecRow r;
       r.sash = sash;
       r.item = static_cast<int>(i);
@@ -428,7 +428,8 @@ TMoney TSetFurnController::SpecTotal() const {
   for (int sash = 0; sash < 2; ++sash)
     if (const TkvfFurnComp* comp = ComplementOf(sash))
       for (const TkvfFurnItem& it : comp->Items)
-        total += LineCost(GetArticlePrice(it.FArticle, false), MaterialQuantity(it.FCount, it.FLength));
+        total += LineCost(GetArticlePrice(it.FArticle, false, construction_->Pricing()),
+                          MaterialQuantity(it.FCount, it.FLength));
   return total;
 }
 

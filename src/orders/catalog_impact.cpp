@@ -16,7 +16,6 @@
 #include "core/setup.h"
 #include "core/text_utils.h"
 #include "engine/order.h"
-#include "engine/pricing_scope.h"
 #include "orders/registry_store.h"
 
 namespace kvf {
@@ -72,7 +71,6 @@ TOrderImpact OrderImpact(const std::string& orderNo, const std::string& file) {
   }
   if (impact.orderNo.empty()) impact.orderNo = order.FOrderNo;
   impact.currency = order.FCurrencyID;
-  TPricingScope pricing(order);
   for (const auto& stored : order.Positions) {
     if (!stored->FFlugel1->FComplement && !stored->FFlugel2->FComplement) continue;  // no fittings: nothing to compare
     TPositionImpact p;

@@ -87,9 +87,6 @@ TOrderCommandStates TOrderWindow::States() const {
 }
 
 void TOrderWindow::Activate() {
-  setup_.CurrentRates = &order_->FCurrencyRates;
-  setup_.CurrentCurrency = order_->FCurrencyID;
-  setup_.CurrentNDS = order_->FNDSTax;
   SetCurrencyDecimals(4);
 }
 

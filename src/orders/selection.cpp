@@ -126,7 +126,7 @@ void TkvfOrderSelection::CollectMaterials(TkvfMatList& list, std::vector<std::st
       nullptr, missing);
   merger.Finish();
   SortMaterialsByArticle(list);
-  PriceMaterials(list);
+  PriceMaterials(list, Pricing());
 }
 
 void TkvfOrderSelection::SortByOrder() {

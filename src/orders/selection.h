@@ -56,6 +56,8 @@ class TkvfOrderSelection {
   std::vector<std::string> FNote;
   std::vector<std::unique_ptr<TkvfOrderSelectionItem>> Items;
 
+  // The selection's currency, tax and rates: what its material list is priced in.
+  TPricingContext Pricing() const { return {FCurrencyID, FNDSTax, &FCurrencyRates}; }
   int Count() const { return static_cast<int>(Items.size()); }
   TkvfOrderSelectionItem& AddItem();
   void DeleteItem(int index);

@@ -36,9 +36,6 @@ std::string TSelectionWindow::ProposedFileName() const {
 }
 
 void TSelectionWindow::Activate() {
-  setup_.CurrentRates = &selection_->FCurrencyRates;
-  setup_.CurrentCurrency = selection_->FCurrencyID;
-  setup_.CurrentNDS = selection_->FNDSTax;
   int decimals = 2;
   try {
     decimals = GetCurrencyDecimals(selection_->FCurrencyID);

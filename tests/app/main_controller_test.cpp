@@ -256,16 +256,6 @@ TEST_F(MainControllerTest, SaveAllAndCloseAllWalkFromTheLastWindow) {
   EXPECT_EQ(main_.Documents().size(), 2u) << "the frame stays open with the rest";
 }
 
-TEST_F(MainControllerTest, ThePricingContextNeverOutlivesItsWindow) {
-  TkvfCurrencyRates rates;
-  TTestDocument& order = Open(TDocKind::Order);
-  setup_.CurrentCurrency = 2;  // as the order window publishes on activation
-  setup_.CurrentRates = &rates;
-  main_.DocumentClosed(&order);
-  EXPECT_EQ(setup_.CurrentRates, nullptr);
-  EXPECT_EQ(setup_.CurrentCurrency, 0);
-}
-
 TEST_F(MainControllerTest, CurrencyRatesConfirmedAreRememberedForTheDay) {
   const auto stamp = LastCurrencyUpdateFile(config_.ServerDir, dir_.str());
   view_.dialogAnswers[TMainDialog::CurrencyRates] = false;

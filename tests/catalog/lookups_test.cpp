@@ -46,16 +46,11 @@ class LookupsTest : public ::testing::Test {
     fx_.Insert("COLORSET.DB", {{"Color", Str("WH")}, {"Name", Str("Белый")}});
     fx_.OpenDM();
     rates_ = {{1, 1.0f}, {2, 95.5f}};
-    kvf::Setup().CurrentRates = &rates_;
-    kvf::Setup().CurrentCurrency = 1;
-  }
-  void TearDown() override {
-    kvf::Setup().CurrentRates = nullptr;
-    kvf::Setup().CurrentCurrency = 0;
   }
   test::TScriptedUi ui_;
   test::TCatalogFixture fx_;
   TkvfCurrencyRates rates_;
+  TPricingContext pricing_{1, 20, &rates_};
 };
 
 void ExpectError(const std::function<void()>& f, const std::string& message) {
@@ -92,29 +87,32 @@ TEST_F(LookupsTest, ArticlesAndTheirMessages) {
   EXPECT_FALSE(IsVirtualArticle(""));
 }
 
-TEST_F(LookupsTest, PricesConvertIntoTheCurrentCurrencyWithTheSurcharge) {
-  EXPECT_EQ(GetArticlePrice("AB-1", false).ToString(), "90.0000");   // 100.00 with Reduce_1 = -10
-  EXPECT_EQ(GetArticlePrice("EU-7", false).ToString(), "955.0000");  // 10 EUR at 95.5
+TEST_F(LookupsTest, PricesConvertIntoTheContextsCurrencyWithTheSurcharge) {
+  const TPricingContext& p = pricing_;
+  EXPECT_EQ(GetArticlePrice("AB-1", false, p).ToString(), "90.0000");   // 100.00 with Reduce_1 = -10
+  EXPECT_EQ(GetArticlePrice("EU-7", false, p).ToString(), "955.0000");  // 10 EUR at 95.5
   // A rate typed as 300,1234 is kept in the document as the float 300.1234131: it prices as typed.
   rates_[1].FRate = 300.1234f;
-  EXPECT_EQ(GetArticlePrice("EU-7", false).ToString(), "3001.2340");
+  EXPECT_EQ(GetArticlePrice("EU-7", false, p).ToString(), "3001.2340");
   rates_[1].FRate = 95.5f;
-  kvf::Setup().CurrentCurrency = 2;
-  EXPECT_EQ(GetArticlePrice("EU-7", false).ToString(), "10.0000");
-  EXPECT_EQ(GetArticlePrice("AB-1", false).ToString(), "0.9424");   // 100 / 95.5 = 1.0471, less 10 %
-  EXPECT_EQ(GetArticlePrice("missing", true).ToString(), "0.0000");
+  pricing_.currency = 2;
+  EXPECT_EQ(GetArticlePrice("EU-7", false, p).ToString(), "10.0000");
+  EXPECT_EQ(GetArticlePrice("AB-1", false, p).ToString(), "0.9424");   // 100 / 95.5 = 1.0471, less 10 %
+  EXPECT_EQ(GetArticlePrice("missing", true, p).ToString(), "0.0000");
   rates_[1].FRate = 0;
-  ExpectError([] { GetArticlePrice("EU-7", false); }, "Значение текущей валюты = 0!");
+  ExpectError([&] { GetArticlePrice("EU-7", false, p); }, "Значение текущей валюты = 0!");
   rates_[1].FRate = -3;
-  ExpectError([] { GetArticlePrice("EU-7", false); }, "Неверный курс валюты [2] в списке курсов документа: -3");
+  ExpectError([&] { GetArticlePrice("EU-7", false, p); }, "Неверный курс валюты [2] в списке курсов документа: -3");
   // a currency the document's rates lack prices nothing, neither the article's nor the current one
   rates_.pop_back();
-  ExpectError([] { GetArticlePrice("AB-1", false); }, "В списке курсов документа нет валюты [EUR (2)]!");
-  kvf::Setup().CurrentCurrency = 1;
-  ExpectError([] { GetArticlePrice("EU-7", false); }, "В списке курсов документа нет валюты [EUR (2)]!");
-  EXPECT_EQ(GetArticlePrice("AB-1", false).ToString(), "90.0000");
+  ExpectError([&] { GetArticlePrice("AB-1", false, p); }, "В списке курсов документа нет валюты [EUR (2)]!");
+  pricing_.currency = 1;
+  ExpectError([&] { GetArticlePrice("EU-7", false, p); }, "В списке курсов документа нет валюты [EUR (2)]!");
+  EXPECT_EQ(GetArticlePrice("AB-1", false, p).ToString(), "90.0000");
   ExpectError([] { GetPriceGroupSurcharge(9, 0); }, "В каталоге ценовых групп отсутствуют данные для группы [9]!");
   EXPECT_EQ(GetPriceGroupSurcharge(3, 1), 5.0);
+  // no document, no rates: nothing is priced
+  ExpectError([] { GetArticlePrice("AB-1", false, TPricingContext{}); }, "Значение текущей валюты = 0!");
 }
 
 TEST_F(LookupsTest, CurrenciesAndRateLists) {

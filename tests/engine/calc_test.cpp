@@ -31,13 +31,10 @@ class EngineTest : public ::testing::Test {
     Complect("K", 1);
     Complect("H", 0, 30);
     order_.FCurrencyRates = {{0, 1.0f}, {1, 1.0f}};
-    kvf::Setup().CurrentRates = &order_.FCurrencyRates;
-    kvf::Setup().CurrentCurrency = 1;
+    order_.FCurrencyID = 1;
   }
   void TearDown() override {
     kvf::Setup().DebugMode = false;
-    kvf::Setup().CurrentRates = nullptr;
-    kvf::Setup().CurrentCurrency = 0;
   }
 
   // A main complect with the four sides of a rectangle (handle on side 3).
@@ -579,7 +576,7 @@ TEST_F(EngineTest, RadiusTypesAndAngles) {
 namespace kvf {
 namespace {
 
-TEST_F(EngineTest, MaterialLinesPriceInTheCurrentCurrencyAndMerge) {
+TEST_F(EngineTest, MaterialLinesPriceInTheirOrdersCurrencyAndMerge) {
   fx_.Insert("Catalog.DB", {{"ID", S("ROD")}, {"Price", 10.0}, {"Currency", I(2)}, {"PriceGrp", I(0)}});
   fx_.Insert("Catalog.DB", {{"ID", S("CAP")}, {"Price", 10.0}, {"Currency", I(2)}, {"PriceGrp", I(5)}});
   fx_.Insert("PriceGrp.DB", {{"GroupID", I(5)}, {"Reduce_1", -10.0}});
@@ -590,7 +587,7 @@ TEST_F(EngineTest, MaterialLinesPriceInTheCurrentCurrencyAndMerge) {
   Line("K", "E-ROD", {{"Number", I(2)}, {"UseLen", I(1)}, {"LenFormula", S("1250")}});
   Line("K", "E-CAP", {{"Number", I(3)}});
   order_.FCurrencyRates = {{2, 2.0f}, {4, 4.0f}};
-  kvf::Setup().CurrentCurrency = 4;
+  order_.FCurrencyID = 4;
   TkvfConstruction& a = Position(700, 1400);
   a.FNumber = 2;
   a.SetFittings(Choice("K"));
@@ -612,8 +609,22 @@ TEST_F(EngineTest, MaterialLinesPriceInTheCurrentCurrencyAndMerge) {
   ASSERT_EQ(summary.size(), 2u);
   EXPECT_EQ(summary[0].FNumber, 15.0f);  // 3 pieces x (2 + 3)
   EXPECT_EQ(summary[0].FCost.ToString(), "67.5000");
-  kvf::Setup().CurrentRates = nullptr;
-  EXPECT_EQ(Error(b, Choice("K")), "Значение текущей валюты = 0!");
+  // Each position is priced in its own order's currency, whichever order was
+  // worked on last; a position of no order has no rates to be priced by.
+  TkvfOrder other;
+  other.FCurrencyRates = {{2, 2.0f}, {4, 4.0f}};
+  other.FCurrencyID = 2;
+  auto moved = other.NewPosition();
+  moved->FSashLayout = 2;
+  moved->BuildOutlines({700, 1400, 0, 0, 0}, 201);
+  moved->SetFittings(Choice("K"));
+  a.RecalcPrice();
+  EXPECT_EQ(moved->FFlugel1->FMatList[1].FPrice.ToString(), "10.0000") << "the other order's currency";
+  EXPECT_EQ(a.FFlugel1->FMatList[1].FPrice.ToString(), "5.0000") << "this order's, still";
+  TkvfConstruction orphan(nullptr);
+  orphan.FSashLayout = 2;
+  orphan.BuildOutlines({700, 1400, 0, 0, 0}, 201);
+  EXPECT_EQ(Error(orphan, Choice("K")), "Значение текущей валюты = 0!");
 }
 
 // Quantities are the decimals they stand for: merged lengths do not drift

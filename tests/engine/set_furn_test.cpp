@@ -39,14 +39,7 @@ class SetFurnTest : public ::testing::Test {
     setup_.DefProfWidth = 70;
     setup_.DefProfThickness = 70;
     LoadCurrencyRates(order_.FCurrencyRates);
-    setup_.CurrentRates = &order_.FCurrencyRates;
-    setup_.CurrentCurrency = 1;
-    kvf::Setup().CurrentRates = &order_.FCurrencyRates;
-    kvf::Setup().CurrentCurrency = 1;
-  }
-  void TearDown() override {
-    kvf::Setup().CurrentRates = nullptr;
-    kvf::Setup().CurrentCurrency = 0;
+    order_.FCurrencyID = 1;
   }
 
   // A position: figure 0 is one sash; 1 two sashes with the right one main; 2 with the left one.

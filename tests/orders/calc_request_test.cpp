@@ -34,8 +34,6 @@ TEST(FittingsDialogTotal, IsThePositionsPriceForEveryExampleRequest) {
     SCOPED_TRACE(file.filename().string());
     TkvfOrder order;
     TCalcRequest request = ReadCalcRequest(ParseJsonText(ReadWholeFile(file.string()), file.string()), order);
-    kvf::Setup().CurrentCurrency = order.FCurrencyID;
-    kvf::Setup().CurrentRates = &order.FCurrencyRates;
     for (TCalcRequestPosition& p : request.positions) {
       SCOPED_TRACE(p.where);
       if (!p.fittings) continue;
@@ -59,7 +57,6 @@ TEST(FittingsDialogTotal, IsThePositionsPriceForEveryExampleRequest) {
     }
   }
   EXPECT_GT(cutToLength, 0) << "the examples include articles cut to length";
-  kvf::Setup().CurrentRates = nullptr;
 }
 
 }  // namespace

@@ -26,13 +26,10 @@ std::string SavedOrder(const fs::path& file, const char* request) {
   TkvfOrder order;
   const fs::path source = fs::path(KVF_SOURCE_DIR) / "data/requests" / request;
   TCalcRequest read = ReadCalcRequest(ParseJsonText(ReadWholeFile(source.string()), source.string()), order);
-  kvf::Setup().CurrentCurrency = order.FCurrencyID;
-  kvf::Setup().CurrentRates = &order.FCurrencyRates;
   for (TCalcRequestPosition& p : read.positions) {
     p.position->SetFittings(*p.fittings);
     order.Positions.push_back(std::move(p.position));
   }
-  kvf::Setup().CurrentRates = nullptr;
   EXPECT_TRUE(order.SaveToFile(file.string()));
   return file.string();
 }

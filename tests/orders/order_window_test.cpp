@@ -363,7 +363,6 @@ TEST_F(OrderWindowTest, PropertiesWarnAndPostTheRecalculation) {
   window_->Properties();
   EXPECT_EQ(ui_.boxes.back().kind, "warning");
   EXPECT_EQ(host_.posted, std::vector<int>{UM_RECALC});
-  EXPECT_EQ(setup_.CurrentNDS, 20) << "the order's context again";
 }
 
 TEST_F(OrderWindowTest, MergedAndPastedPositionsTakeTheNextFreeNumber) {

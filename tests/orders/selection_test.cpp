@@ -130,11 +130,9 @@ TEST_F(SelectionTest, OrderListMaterialsAndRefreshReachIntoTheOrderFiles) {
   fx_.Insert("Catalog.DB", {{"ID", std::string("ART")}, {"Price", 3.0}, {"Currency", int64_t{1}}});
   fx_.OpenDM();
   s.FCurrencyRates = {{1, 1.0f}};
-  kvf::Setup().CurrentRates = &s.FCurrencyRates;
-  kvf::Setup().CurrentCurrency = 1;
+  s.FCurrencyID = 1;
   TkvfMatList list;
   s.CollectMaterials(list);
-  kvf::Setup().CurrentRates = nullptr;
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].FNumber, 36.0f);  // (4 + 4 + 10) pieces x 2
   EXPECT_EQ(list[0].FPrice.ToString(), "3.0000");  // priced anew from the catalog

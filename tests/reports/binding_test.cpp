@@ -30,18 +30,12 @@ class TEval : public TExprHost {
 class BindingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    rates_ = {{1, 1.0f}, {2, 95.5f}};
-    kvf::Setup().CurrentRates = &rates_;
-    kvf::Setup().CurrentCurrency = 1;
+    order_.FCurrencyRates = {{1, 1.0f}, {2, 95.5f}};
     order_.FOrderNo = "ДЕМО-1";
     order_.FCurrencyID = 1;
     Add("1", "Окно", 700, 1400, true);
     Add("2", "Исключенное", 800, 1400, false);
     Add("3", "Окно большое", 900, 1600, true);
-  }
-  void TearDown() override {
-    kvf::Setup().CurrentRates = nullptr;
-    kvf::Setup().CurrentCurrency = 0;
   }
   void Add(const char* no, const char* name, int b, int h, bool included) {
     auto p = order_.NewPosition();
@@ -91,7 +85,6 @@ class BindingTest : public ::testing::Test {
 
   test::TScriptedUi ui_;
   test::TDemoCatalog catalog_;
-  TkvfCurrencyRates rates_;
   TkvfOrder order_;
   TDM_Report binding_;
 };

@@ -775,20 +775,6 @@ bool TReportDesignerDlg::PreviewDocument(const std::string& documentFile) {
   bool converted = false;
   if (!(isSelection ? selection.LoadFromFile(documentFile, converted) : order.LoadFromFile(documentFile, converted)))
     return false;  // the loader said why
-  TkvfSetup& setup = Setup();
-  const auto savedRates = setup.CurrentRates;
-  const auto savedCurrency = setup.CurrentCurrency;
-  setup.CurrentRates = isSelection ? &selection.FCurrencyRates : &order.FCurrencyRates;
-  setup.CurrentCurrency = isSelection ? selection.FCurrencyID : order.FCurrencyID;
-  struct TRestore {
-    TkvfSetup& s;
-    decltype(savedRates) rates;
-    decltype(savedCurrency) currency;
-    ~TRestore() {
-      s.CurrentRates = rates;
-      s.CurrentCurrency = currency;
-    }
-  } restore{setup, savedRates, savedCurrency};
   try {
     TDM_Report binding;
     TReportTemplate tpl = designer_.Template();

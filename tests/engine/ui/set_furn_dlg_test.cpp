@@ -35,13 +35,8 @@ class SetFurnDlgTest : public ::testing::Test {
     order_.FStulpType = 301;
     order_.FFlugelType = 401;
     LoadCurrencyRates(order_.FCurrencyRates);
+    order_.FCurrencyID = 1;
     setup_.DefProfWidth = setup_.DefProfThickness = 70;
-    kvf::Setup().CurrentRates = &order_.FCurrencyRates;
-    kvf::Setup().CurrentCurrency = 1;
-  }
-  void TearDown() override {
-    kvf::Setup().CurrentRates = nullptr;
-    kvf::Setup().CurrentCurrency = 0;
   }
   TkvfConstruction& Position(int figure, bool door, int b, int h) {
     positions_.push_back(std::make_unique<TkvfConstruction>(&order_));

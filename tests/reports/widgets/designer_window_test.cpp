@@ -188,10 +188,8 @@ TEST(ReportDesignerWindow, MoveTheLogoChangeACaptionAddThePhoneSaveAndPreview) {
     TkvfOrder o;
     bool converted = false;
     ASSERT_TRUE(o.LoadFromFile(order.string(), converted));
-    kvf::Setup().CurrentRates = &o.FCurrencyRates;
     TDM_Report binding;
     const TPreparedReport printed = BuildBoundReport(binding, &o, nullptr, (dir / "order_form.xml").string());
-    kvf::Setup().CurrentRates = nullptr;
     bool shown = false;
     for (const TPreparedItem& item : printed.pages.at(0).items)
       if (const auto* t = std::get_if<TPreparedText>(&item))

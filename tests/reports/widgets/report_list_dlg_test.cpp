@@ -46,8 +46,6 @@ class ReportListDlgTest : public ::testing::Test {
     ASSERT_EQ(calc.exitCode, 0) << calc.err;
     bool converted = false;
     ASSERT_TRUE(order_.LoadFromFile(file.string(), converted));
-    kvf::Setup().CurrentRates = &order_.FCurrencyRates;
-    kvf::Setup().CurrentCurrency = order_.FCurrencyID;
 
     const fs::path reports = dir_ / "reports";
     fs::create_directories(reports);
@@ -64,7 +62,6 @@ class ReportListDlgTest : public ::testing::Test {
     TReportList::AddTemplate({"Материалы подборки", "%order_form.xml", true, 1}, kSelectionReportGroup, true);
   }
   void TearDown() override {
-    kvf::Setup().CurrentRates = nullptr;
     Config().ReportDir = savedReportDir_;
   }
   std::vector<std::string> Names(const TReportListDlg& dlg) const {
