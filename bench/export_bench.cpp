@@ -7,6 +7,7 @@
 
 #include "catalog/dm.h"
 #include "core/prompts.h"
+#include "exports/export_log.h"
 #include "exports/text_export.h"
 #include "exports/xml_export.h"
 #include "synthetic_catalog.h"
@@ -59,7 +60,7 @@ void BM_TextExport10k(benchmark::State& state) {
   const auto format = state.range(0) == 0 ? kvf::TExportFormat::TBM : kvf::TExportFormat::Vorne;
   const kvf::TkvfMatList lines = Lines();
   const kvf::TExportParams p = Params(format);
-  for (auto _ : state) benchmark::DoNotOptimize(kvf::WriteTextExport(format, p, lines));
+  for (auto _ : state) benchmark::DoNotOptimize(kvf::WriteExportFile(format, p, lines, "bench"));
   state.SetLabel(format == kvf::TExportFormat::TBM ? "TBM" : "Vorne");
   kvf::SetUserInterface(nullptr);
 }
@@ -71,7 +72,7 @@ void BM_XmlExport10k(benchmark::State& state) {
   kvf::SetUserInterface(&console);
   const kvf::TkvfMatList lines = Lines();
   const kvf::TExportParams p = Params(kvf::TExportFormat::XML);
-  for (auto _ : state) benchmark::DoNotOptimize(kvf::WriteXmlExport(p, lines));
+  for (auto _ : state) benchmark::DoNotOptimize(kvf::WriteExportFile(kvf::TExportFormat::XML, p, lines, "bench"));
   kvf::SetUserInterface(nullptr);
 }
 BENCHMARK(BM_XmlExport10k)->Unit(benchmark::kMillisecond);

@@ -35,9 +35,7 @@ constexpr const char* kUsage =
     "           [--upload | --no-upload] [--config ИМЯ]";
 
 TExportFormat FormatOf(const std::string& name) {
-  if (name == "tbm") return TExportFormat::TBM;
-  if (name == "vorne") return TExportFormat::Vorne;
-  if (name == "xml") return TExportFormat::XML;
+  if (const TExportFormatDef* def = FindExportFormat(name)) return def->format;
   throw TUsageError(kUsage);
 }
 
@@ -115,7 +113,7 @@ int RunExport(const std::vector<std::string>& argv) {
   if (args.Value("catalog")) throw TUsageError("экспорт пишет в папку экспорта конфигурации: укажите --config ИМЯ");
   if (args.Flag("upload") && args.Flag("no-upload")) throw TUsageError("--upload и --no-upload вместе не задаются");
   const TExportFormat format = FormatOf(args.Positional()[0]);
-  if (format != TExportFormat::XML && (args.Flag("upload") || args.Value("orders") || args.Value("comment")))
+  if (!ExportFormatOf(format).xmlFields && (args.Flag("upload") || args.Value("orders") || args.Value("comment")))
     throw TUsageError("--upload, --orders и --comment только для экспорта xml");
   TOpenedCatalog catalog = OpenCatalog(args);
   Config() = catalog.config;
@@ -141,22 +139,24 @@ int RunExport(const std::vector<std::string>& argv) {
     if (!d) throw TUsageError("--date: дата в виде дд.мм.гггг");
     p.date = *d;
   }
-  if (const auto problem = FirmIdProblem(p.firmId)) throw EKvfError(*problem);
   p.fileName = args.Value("out").value_or(ExportFileName(format, Config().ExportDir, p.firmId, p.orderNo));
+  p.upload = !args.Flag("no-upload") && (args.Flag("upload") || setup.ftpUpload);
   Console().ConfirmAnswer = args.Flag("force");  // the existing-file question
-  SaveExportParams(format, store, p);
-  if (!WriteExportFile(format, p, lines, args.Positional()[1])) return 1;
-  std::printf("%s\n", p.fileName.c_str());
-  const bool upload = format == TExportFormat::XML && !args.Flag("no-upload") && (args.Flag("upload") || setup.ftpUpload);
-  if (!upload) return 0;
   // Ctrl+C stops the upload; what was sent of N~ is removed from the server.
   static std::atomic<bool> interrupted{false};
-  std::signal(SIGINT, [](int) { interrupted = true; });
   TFtpTarget target = FtpTargetOf(setup);
   target.cancelled = [] { return interrupted.load(); };
-  const bool uploaded = UploadExport(target, p.fileName);
-  std::signal(SIGINT, SIG_DFL);
-  return uploaded ? 0 : 1;
+  const TUploadRunner stoppable = [](const TFtpTarget& t, const std::string& file) {
+    std::signal(SIGINT, [](int) { interrupted = true; });
+    const std::string failure = UploadFile(t, file);
+    std::signal(SIGINT, SIG_DFL);
+    return failure;
+  };
+  const TExportResult result = ExportDocument(format, p, lines, args.Positional()[1], store, target, stoppable);
+  if (!result.written) return 1;
+  std::printf("%s\n", p.fileName.c_str());
+  const bool asked = ExportFormatOf(format).xmlFields && p.upload;
+  return !asked || result.uploaded ? 0 : 1;
 }
 
 }  // namespace kvf::cli

@@ -1,7 +1,5 @@
 #include "exports/export_log.h"
 
-#include "exports/text_export.h"
-#include "exports/xml_export.h"
 
 #include <filesystem>
 #include <fmt/format.h>
@@ -28,28 +26,44 @@ void Insert(const TExportLogEntry& e) {
 
 }  // namespace
 
-const char* ExportFormatKey(TExportFormat format) {
-  switch (format) {
-    case TExportFormat::TBM: return "tbm";
-    case TExportFormat::Vorne: return "vorne";
-    case TExportFormat::XML: return "xml";
+bool WriteExportFile(TExportFormat format, const TExportParams& p, const TkvfMatList& lines,
+                     const std::string& documentFile) {
+  namespace fs = std::filesystem;
+  const TExportFormatDef& def = ExportFormatOf(format);
+  std::error_code ec, existsEc;
+  const fs::path folder = fs::path(p.fileName).parent_path();
+  if (!folder.empty()) fs::create_directories(folder, ec);
+  if (fs::exists(p.fileName, existsEc) && !AskConfirm(fmt::format("Файл [{}] уже существует!\r\nПереписать?", p.fileName)))
+    return false;
+  try {
+    if (!folder.empty() && ec) throw EKvfError(fmt::format("Не удается создать папку {}: {}", folder.string(), ec.message()));
+    // Made whole first: a missing article leaves the previous file (or none), never half a request.
+    WriteFileAtomic(p.fileName, def.bytes(p, lines));
+  } catch (const std::exception& e) {
+    ShowError(fmt::format("Ошибка записи данных в файл экспорта {} {}!\r\n{}", def.name, p.fileName, e.what()));
+    return false;
   }
-  return "";
+  RecordExportFile(format, documentFile, p);
+  return true;
 }
 
-bool WriteExportFile(TExportFormat format, const TExportParams& params, const TkvfMatList& lines,
-                     const std::string& documentFile) {
-  const bool written =
-      format == TExportFormat::XML ? WriteXmlExport(params, lines) : WriteTextExport(format, params, lines);
-  if (written) RecordExportFile(format, documentFile, params);
-  return written;
+TExportResult ExportDocument(TExportFormat format, const TExportParams& params, const TkvfMatList& lines,
+                             const std::string& documentFile, TConfigStore& store, const TFtpTarget& target,
+                             const TUploadRunner& run) {
+  if (const auto problem = FirmIdProblem(params.firmId)) throw EKvfError(*problem);
+  SaveExportParams(format, store, params);
+  TExportResult result;
+  result.written = WriteExportFile(format, params, lines, documentFile);
+  if (result.written && ExportFormatOf(format).xmlFields && params.upload)
+    result.uploaded = UploadExport(target, params.fileName, run);
+  return result;
 }
 
 void RecordExportFile(TExportFormat format, const std::string& document, const TExportParams& p) {
   TExportLogEntry e;
   e.time = Now();
   e.kind = "file";
-  e.format = ExportFormatKey(format);
+  e.format = ExportFormatOf(format).key;
   e.document = document;
   e.number = p.orderNo;
   e.file = p.fileName;

@@ -10,25 +10,35 @@
 #include "core/error.h"
 #include "core/prompts.h"
 #include "core/setup.h"
+#include "exports/text_export.h"
+#include "exports/xml_export.h"
 
 namespace kvf {
 
-const char* ExportKey(TExportFormat format) {
-  switch (format) {
-    case TExportFormat::TBM: return "SoftWare\\Dalnor\\Korvane\\Redavezur380\\TBM";
-    case TExportFormat::Vorne: return "SoftWare\\Dalnor\\Korvane\\Redavezur380\\VORNE";
-    case TExportFormat::XML: return kConfigListKey;
-  }
-  return kConfigListKey;
+const std::vector<TExportFormatDef>& ExportFormats() {
+  static const std::vector<TExportFormatDef> formats = {
+      {TExportFormat::TBM, "tbm", "ТБМ Навигатор", "Экспорт \"ТБМ Навигатор\"", "ExportTBMItem",
+       "Экспорт в \"ТБМ Навигатор\"...", "SoftWare\\Dalnor\\Korvane\\Redavezur380\\TBM", ".txt", false,
+       [](const TExportParams& p, const TkvfMatList& lines) { return TextExportBytes(TExportFormat::TBM, p, lines); }},
+      {TExportFormat::Vorne, "vorne", "Ворне Бела", "Экспорт \"Ворне Бела\"", "ExportVorneItem",
+       "Экспорт в \"Ворне Бела\"...", "SoftWare\\Dalnor\\Korvane\\Redavezur380\\VORNE", ".txt", false,
+       [](const TExportParams& p, const TkvfMatList& lines) { return TextExportBytes(TExportFormat::Vorne, p, lines); }},
+      {TExportFormat::XML, "xml", "XML", "Экспорт XML", "ExportXMLItem", "Экспорт в XML...", kConfigListKey, ".xml",
+       true, XmlExportText},
+  };
+  return formats;
 }
 
-const char* ExportFormatName(TExportFormat format) {
-  switch (format) {
-    case TExportFormat::TBM: return "ТБМ Навигатор";
-    case TExportFormat::Vorne: return "Ворне Бела";
-    case TExportFormat::XML: return "XML";
-  }
-  return "";
+const TExportFormatDef& ExportFormatOf(TExportFormat format) {
+  for (const TExportFormatDef& f : ExportFormats())
+    if (f.format == format) return f;
+  throw EKvfError("Неизвестный формат экспорта");
+}
+
+const TExportFormatDef* FindExportFormat(std::string_view key) {
+  for (const TExportFormatDef& f : ExportFormats())
+    if (key == f.key) return &f;
+  return nullptr;
 }
 
 std::optional<std::string> FirmIdProblem(const std::string& firmId) {
@@ -46,7 +56,7 @@ std::optional<std::string> FirmIdProblem(const std::string& firmId) {
 }
 
 std::string ExportFileName(TExportFormat format, const std::string& exportDir, const std::string& firmId, int orderNo) {
-  return fmt::format("{}/Z{}{:04}{}", exportDir, firmId, orderNo, format == TExportFormat::XML ? ".xml" : ".txt");
+  return fmt::format("{}/Z{}{:04}{}", exportDir, firmId, orderNo, ExportFormatOf(format).extension);
 }
 
 TExportParams LoadExportParams(TExportFormat format, const TConfigStore& store, const TkvfSetup& setup,
@@ -61,7 +71,7 @@ TExportParams LoadExportParams(TExportFormat format, const TConfigStore& store, 
     p.orderList = documentNo;
   else
     p.orderName = documentNo;
-  const char* key = ExportKey(format);
+  const char* key = ExportFormatOf(format).storeKey;
   try {
     if (auto v = store.ReadString(key, "FirmID")) p.firmId = *v;
     if (auto v = store.ReadString(key, "FirmName"); v && !v->empty()) p.firmName = *v;
@@ -76,7 +86,7 @@ TExportParams LoadExportParams(TExportFormat format, const TConfigStore& store, 
 }
 
 void SaveExportParams(TExportFormat format, TConfigStore& store, const TExportParams& p) {
-  const char* key = ExportKey(format);
+  const char* key = ExportFormatOf(format).storeKey;
   try {
     store.WriteString(key, "FirmID", p.firmId);
     store.WriteString(key, "FirmName", p.firmName);

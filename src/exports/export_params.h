@@ -4,8 +4,11 @@
 // the config store, and the export file's name made from them.
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/datetime.h"
+#include "engine/mat_list.h"
 
 namespace kvf {
 
@@ -25,10 +28,26 @@ struct TExportParams {
   std::string fileName;
 };
 
-// "SoftWare\Dalnor\Korvane\Redavezur380\TBM", "...\VORNE", "...\DBConfig\TBM".
-const char* ExportKey(TExportFormat format);
-// "ТБМ Навигатор", "Ворне Бела", "XML".
-const char* ExportFormatName(TExportFormat format);
+// Everything that differs between the formats, in one row each: a new
+// distributor's format is a row here (and its bytes function).
+struct TExportFormatDef {
+  TExportFormat format;
+  const char* key;          // "tbm": kvf's word for it and the export log's
+  const char* name;         // "ТБМ Навигатор": in the questions and the messages
+  const char* dialogTitle;  // "Экспорт \"ТБМ Навигатор\""
+  const char* menuItem;     // the windows' menu item: its object name
+  const char* menuCaption;  // and caption
+  const char* storeKey;     // where the dialog's fields are remembered
+  const char* extension;    // of the export file
+  bool xmlFields;           // the dialog asks the order list, comment and upload, not the request's name
+  // The file's content; an article the catalog lacks raises EKvfError.
+  std::string (*bytes)(const TExportParams& params, const TkvfMatList& lines);
+};
+// The formats in the order of the menus.
+const std::vector<TExportFormatDef>& ExportFormats();
+const TExportFormatDef& ExportFormatOf(TExportFormat format);
+// The format kvf calls `key` ("tbm", "vorne", "xml"); null for another word.
+const TExportFormatDef* FindExportFormat(std::string_view key);
 
 // The dialog's fields when it opens: the remembered ones (the number plus
 // one), else the defaults; `documentNo` is the order's or selection's number.

@@ -74,23 +74,4 @@ std::string TextExportBytes(TExportFormat format, const TExportParams& p, TkvfMa
   return Utf8ToCp1251(text);
 }
 
-bool WriteTextExport(TExportFormat format, const TExportParams& p, const TkvfMatList& lines) {
-  namespace fs = std::filesystem;
-  std::error_code ec, existsEc;
-  const fs::path folder = fs::path(p.fileName).parent_path();
-  if (!folder.empty()) fs::create_directories(folder, ec);
-  if (fs::exists(p.fileName, existsEc) && !AskConfirm(fmt::format("Файл [{}] уже существует!\r\nПереписать?", p.fileName)))
-    return false;
-  try {
-    if (!folder.empty() && ec) throw EKvfError(fmt::format("Не удается создать папку {}: {}", folder.string(), ec.message()));
-    // Built whole first: a missing article leaves the previous file (or none), never half a request.
-    WriteFileAtomic(p.fileName, TextExportBytes(format, p, lines));
-    return true;
-  } catch (const std::exception& e) {
-    ShowError(fmt::format("Ошибка записи данных в файл экспорта {} {}!\r\n{}", ExportFormatName(format), p.fileName,
-                          e.what()));
-    return false;
-  }
-}
-
 }  // namespace kvf

@@ -14,10 +14,5 @@ namespace kvf {
 // TBM keeps their order. An article the catalog lacks raises EKvfError.
 std::string TextExportBytes(TExportFormat format, const TExportParams& params, TkvfMatList lines);
 
-// Writes the request into params.fileName: the folder made when missing, an
-// existing file replaced only after AskConfirm agrees, the bytes written to a
-// temporary file beside it and renamed only when complete (an error leaves the
-// previous file or none). Errors are shown; true when the file was written.
-bool WriteTextExport(TExportFormat format, const TExportParams& params, const TkvfMatList& lines);
 
 }  // namespace kvf

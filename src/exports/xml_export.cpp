@@ -48,21 +48,4 @@ std::string XmlExportText(const TExportParams& p, const TkvfMatList& lines) {
   return out.str();
 }
 
-bool WriteXmlExport(const TExportParams& p, const TkvfMatList& lines) {
-  namespace fs = std::filesystem;
-  std::error_code ec, existsEc;
-  const fs::path folder = fs::path(p.fileName).parent_path();
-  if (!folder.empty()) fs::create_directories(folder, ec);
-  if (fs::exists(p.fileName, existsEc) && !AskConfirm(fmt::format("Файл [{}] уже существует!\r\nПереписать?", p.fileName)))
-    return false;
-  try {
-    if (!folder.empty() && ec) throw EKvfError(fmt::format("Не удается создать папку {}: {}", folder.string(), ec.message()));
-    WriteFileAtomic(p.fileName, XmlExportText(p, lines));
-    return true;
-  } catch (const std::exception& e) {
-    ShowError(fmt::format("Ошибка записи данных в файл экспорта XML {}!\r\n{}", p.fileName, e.what()));
-    return false;
-  }
-}
-
 }  // namespace kvf

@@ -13,10 +13,5 @@ namespace kvf {
 // The document's text. An article the catalog lacks raises EKvfError.
 std::string XmlExportText(const TExportParams& params, const TkvfMatList& lines);
 
-// Writes the document into params.fileName as the text exports do (folder,
-// overwrite question, whole or not at all). Errors are shown ("Ошибка записи
-// данных в файл экспорта XML ..."); true when the file was written — a file
-// that was not is never uploaded.
-bool WriteXmlExport(const TExportParams& params, const TkvfMatList& lines);
 
 }  // namespace kvf

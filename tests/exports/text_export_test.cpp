@@ -9,6 +9,7 @@
 
 #include "core/config_store.h"
 #include "core/cp1251.h"
+#include "core/error.h"
 #include "core/setup.h"
 #include "catalog/dm.h"
 #include "exports/export_log.h"
@@ -97,16 +98,65 @@ TEST_F(ExportTest, AnEmptyListHasNoDataLinesAndAMissingArticleWritesNothing) {
   EXPECT_EQ(std::count(empty.begin(), empty.end(), '\n'), 11);
   test::TTempDir dir;
   params_.fileName = (dir / "Export" / "Z00420007.txt").string();
-  ASSERT_TRUE(WriteTextExport(TExportFormat::TBM, params_, lines_));
+  ASSERT_TRUE(WriteExportFile(TExportFormat::TBM, params_, lines_, "A.kfo370"));
   const auto before = fs::file_size(params_.fileName);
   lines_.push_back(Line("GONE", 1, 1));
   ui_.answers = {1};  // overwrite
-  EXPECT_FALSE(WriteTextExport(TExportFormat::TBM, params_, lines_));
+  EXPECT_FALSE(WriteExportFile(TExportFormat::TBM, params_, lines_, "A.kfo370"));
   EXPECT_NE(ui_.boxes.back().text.find("Ошибка записи данных в файл экспорта ТБМ Навигатор"), std::string::npos);
   EXPECT_EQ(fs::file_size(params_.fileName), before) << "the previous file, never half a request";
   ui_.answers = {0};
-  EXPECT_FALSE(WriteTextExport(TExportFormat::TBM, params_, {})) << "overwriting refused";
+  EXPECT_FALSE(WriteExportFile(TExportFormat::TBM, params_, {}, "A.kfo370")) << "overwriting refused";
   EXPECT_EQ(fs::file_size(params_.fileName), before);
+}
+
+// The one run of an export: an unfit firm code stops it before anything is
+// written or remembered; a written file is uploaded only by a format whose
+// dialog asks it, and only when asked.
+TEST_F(ExportTest, AnExportRunChecksRemembersWritesAndUploadsWhenAsked) {
+  test::TTempDir dir;
+  TConfigStore store(dir / "registry.json");
+  TkvfSetup setup;
+  std::vector<std::string> sent;
+  const TUploadRunner run = [&sent](const TFtpTarget&, const std::string& file) {
+    sent.push_back(file);
+    return std::string();
+  };
+  struct TCase {
+    TExportFormat format;
+    const char* firmId;
+    bool upload;
+    bool written, uploaded;
+  };
+  const TCase cases[] = {
+      {TExportFormat::TBM, "A/B", false, false, false},
+      {TExportFormat::TBM, "0042", true, true, false},
+      {TExportFormat::XML, "0042", false, true, false},
+      {TExportFormat::XML, "0042", true, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(ExportFormatOf(c.format).key) + " " + c.firmId + (c.upload ? " upload" : ""));
+    sent.clear();
+    params_.firmId = c.firmId;
+    params_.orderNo = 7;
+    params_.upload = c.upload;
+    params_.fileName = (dir / (std::string("Z") + ExportFormatOf(c.format).key + ExportFormatOf(c.format).extension)).string();
+    fs::remove(params_.fileName);
+    TExportResult result;
+    if (!c.written) {
+      EXPECT_THROW(ExportDocument(c.format, params_, lines_, "A.kfo370", store, FtpTargetOf(setup), run), EKvfError);
+      EXPECT_EQ(LoadExportParams(c.format, store, setup, "", dir.str(), 0).orderNo, 1) << "nothing remembered";
+    } else {
+      result = ExportDocument(c.format, params_, lines_, "A.kfo370", store, FtpTargetOf(setup), run);
+      EXPECT_EQ(LoadExportParams(c.format, store, setup, "", dir.str(), 0).orderNo, 8) << "remembered";
+    }
+    EXPECT_EQ(result.written, c.written);
+    EXPECT_EQ(fs::exists(params_.fileName), c.written);
+    EXPECT_EQ(result.uploaded, c.uploaded);
+    EXPECT_EQ(sent, c.uploaded ? std::vector<std::string>{params_.fileName} : std::vector<std::string>{});
+  }
+  for (const TExportFormatDef& f : ExportFormats()) EXPECT_EQ(FindExportFormat(f.key), &f);
+  EXPECT_EQ(FindExportFormat("csv"), nullptr);
 }
 
 TEST_F(ExportTest, AnExportFolderThatCannotBeMadeIsReportedAndNothingIsWritten) {
@@ -118,9 +168,9 @@ TEST_F(ExportTest, AnExportFolderThatCannotBeMadeIsReportedAndNothingIsWritten) 
     const char* message;
   };
   const Case cases[] = {
-      {"Z00420007.txt", [&] { return WriteTextExport(TExportFormat::Vorne, params_, lines_); },
+      {"Z00420007.txt", [&] { return WriteExportFile(TExportFormat::Vorne, params_, lines_, "A.kfo370"); },
        "Ошибка записи данных в файл экспорта Ворне Бела"},
-      {"Z00420007.xml", [&] { return WriteXmlExport(params_, lines_); }, "Ошибка записи данных в файл экспорта XML"},
+      {"Z00420007.xml", [&] { return WriteExportFile(TExportFormat::XML, params_, lines_, "A.kfo370"); }, "Ошибка записи данных в файл экспорта XML"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -19,6 +19,7 @@
 #include "core/config_store.h"
 #include "core/configuration.h"
 #include "core/datetime.h"
+#include "core/error.h"
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/ui/dialog_buttons.h"
@@ -80,8 +81,8 @@ QDate ToQDate(TDateTime d) {
 TKMExpDlg::TKMExpDlg(TExportFormat format, TExportParams& params, const std::string& exportDir, QWidget* parent)
     : QDialog(parent), format_(format), params_(params), exportDir_(exportDir) {
   SetHelpTopic(this, "exports");
-  setWindowTitle(format == TExportFormat::XML ? Q("Экспорт XML")
-                                              : Q("Экспорт \"") + Q(ExportFormatName(format)) + "\"");
+  const TExportFormatDef& def = ExportFormatOf(format);
+  setWindowTitle(Q(def.dialogTitle));
   auto* form = new QFormLayout;
   auto text = [this](const char* name, const std::string& value) {
     auto* e = new QLineEdit(Q(value), this);
@@ -97,7 +98,7 @@ TKMExpDlg::TKMExpDlg(TExportFormat format, TExportParams& params, const std::str
   number_->setRange(1, 99999999);
   number_->setValue(params.orderNo);
   form->addRow(Q("Номер заявки"), number_);
-  if (format == TExportFormat::XML) {
+  if (def.xmlFields) {
     date_ = new QDateEdit(ToQDate(params.date), this);
     form->addRow(Q("Дата"), date_);
     form->addRow(Q("Список заказов"), text("OrderListEdit", params.orderList));
@@ -113,7 +114,7 @@ TKMExpDlg::TKMExpDlg(TExportFormat format, TExportParams& params, const std::str
   QLineEdit* file = text("FileNameEdit", params.fileName);
   file->setMinimumWidth(file->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 48);
   form->addRow(Q("Файл экспорта"), file);
-  if (format == TExportFormat::XML) {
+  if (def.xmlFields) {
     upload_ = new QCheckBox(Q("Загружать файл экспорта на FTP"), this);
     upload_->setObjectName("UploadFTPCheck");
     upload_->setChecked(params.upload);
@@ -207,10 +208,8 @@ void TFTPSetupDlg::accept() {
 bool RunExport(TExportFormat format, const std::string& documentNo, const std::string& documentFile, bool hasIncluded,
                bool complete, bool isSelection,
                const std::function<bool(TkvfMatList&)>& collect, QWidget* parent) {
-  const char* formatText = format == TExportFormat::TBM     ? "\"ТБМ Навигатор\""
-                           : format == TExportFormat::Vorne ? "\"Ворне Бела\""
-                                                            : "\"XML\"";
-  if (!hasIncluded || !AskConfirm(fmt::format("Экспортировать данные в формат {}?", formatText))) return false;
+  const TExportFormatDef& def = ExportFormatOf(format);
+  if (!hasIncluded || !AskConfirm(fmt::format("Экспортировать данные в формат \"{}\"?", def.name))) return false;
   TkvfSetup& setup = Setup();
   if (setup.AlertIfNotFull && !complete &&
       !AskConfirm(isSelection ? "Выборка включена в расчет не полностью!\r\nПродолжать работу с частью позиций?"
@@ -226,15 +225,20 @@ bool RunExport(TExportFormat format, const std::string& documentNo, const std::s
   TExportParams params = LoadExportParams(format, *store, setup, documentNo, Config().ExportDir, Now());
   TKMExpDlg dialog(format, params, Config().ExportDir, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
-  SaveExportParams(format, *store, params);
   TkvfMatList lines;
   if (!collect(lines)) return true;
-  const bool written = WriteExportFile(format, params, lines, documentFile);
-  if (format != TExportFormat::XML) return true;
-  if (written && params.upload)
-    UploadExport(FtpTargetOf(setup), params.fileName,
-                 [parent](const TFtpTarget& target, const std::string& file) { return UploadWithProgress(target, file, parent); });
-  if (written && AskTwoButtons("Откыть файл экспорта для просмотра?", "Открыть", "Не открывать", "Вопрос") == 1)
+  TExportResult result;
+  try {
+    result = ExportDocument(format, params, lines, documentFile, *store, FtpTargetOf(setup),
+                            [parent](const TFtpTarget& target, const std::string& file) {
+                              return UploadWithProgress(target, file, parent);
+                            });
+  } catch (const EKvfError& e) {  // the dialog has checked the firm code; anything else is said here
+    ShowError(e.what());
+    return true;
+  }
+  if (def.xmlFields && result.written &&
+      AskTwoButtons("Откыть файл экспорта для просмотра?", "Открыть", "Не открывать", "Вопрос") == 1)
     QProcess::startDetached("xdg-open", {Q(params.fileName)});
   return true;
 }

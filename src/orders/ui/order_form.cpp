@@ -181,17 +181,11 @@ void TOrderForm::BuildMenus(QMenuBar* bar) {
     logic_->Register();
   });
   QMenu* service = bar->addMenu(Q("Сервис"));
-  const std::tuple<const char*, const char*, TExportFormat> exports[] = {
-      {"ExportTBMItem", "Экспорт в \"ТБМ Навигатор\"...", TExportFormat::TBM},
-      {"ExportVorneItem", "Экспорт в \"Ворне Бела\"...", TExportFormat::Vorne},
-      {"ExportXMLItem", "Экспорт в XML...", TExportFormat::XML}};
-  for (const auto& [name, caption, format] : exports) {
-    const TExportFormat f = format;
-    add(service, name, caption, {}, [this, f] {
+  for (const TExportFormatDef& def : ExportFormats()) {
+    add(service, def.menuItem, def.menuCaption, {}, [this, f = def.format] {
       TkvfOrder& o = logic_->Order();
       RunExport(f, o.FOrderNo, logic_->FileName(), o.HasIncluded(), o.IncludedCount() == o.Count(), false,
                 [this, &o](TkvfMatList& lines) {
-                  logic_->Activate();  // the order's pricing context
                   try {
                     o.CollectMaterials(lines);
                     return true;

@@ -204,13 +204,8 @@ void TOrderSelectionForm::BuildMenus(QMenuBar* bar) {
   add(menu, "DeletePosItem", "&Удалить позицию", QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { Delete(); });
   add(menu, "RefreshSelectionItem", "Обновить данные", {}, [this] { logic_->RefreshItems(true); });
   QMenu* service = bar->addMenu(Q("Сервис"));
-  const std::tuple<const char*, const char*, TExportFormat> exports[] = {
-      {"ExportTBMItem", "Экспорт в \"ТБМ Навигатор\"...", TExportFormat::TBM},
-      {"ExportVorneItem", "Экспорт в \"Ворне Бела\"...", TExportFormat::Vorne},
-      {"ExportXMLItem", "Экспорт в XML...", TExportFormat::XML}};
-  for (const auto& [name, caption, format] : exports) {
-    const TExportFormat f = format;
-    add(service, name, caption, {}, [this, f] {
+  for (const TExportFormatDef& def : ExportFormats()) {
+    add(service, def.menuItem, def.menuCaption, {}, [this, f = def.format] {
       TkvfOrderSelection& s = logic_->Selection();
       RunExport(f, s.FSelectionNo, logic_->FileName(), s.HasIncluded(), s.IncludedCount() == s.Count(), true,
                 [this, &s](TkvfMatList& lines) {
