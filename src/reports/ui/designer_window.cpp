@@ -604,21 +604,35 @@ void TReportDesignerDlg::BuildPanel(QWidget* panel) {
   atBottom_ = check(band, "внизу страницы", "AtBottomCheck");
   ifEmpty_ = check(band, "печатать без данных", "IfEmptyCheck");
   for (QCheckBox* c : {bStretch_, keepTogether_, breakBefore_, breakAfter_, repeat_, atBottom_, ifEmpty_}) bf->addRow(c);
-  bandChecks_ = {{bStretch_, &TReportBand::stretch},          {keepTogether_, &TReportBand::keepTogether},
-                 {breakBefore_, &TReportBand::pageBreakBefore}, {breakAfter_, &TReportBand::pageBreakAfter},
-                 {repeat_, &TReportBand::repeatOnEveryPage},   {atBottom_, &TReportBand::printAtBottom},
-                 {ifEmpty_, &TReportBand::printIfEmpty}};
+  using B = TReportBand;
+  bandFields_.checks = {{bStretch_, [](B& b) -> bool& { return b.stretch; }},
+                        {keepTogether_, [](B& b) -> bool& { return b.keepTogether; }},
+                        {breakBefore_, [](B& b) -> bool& { return b.pageBreakBefore; }},
+                        {breakAfter_, [](B& b) -> bool& { return b.pageBreakAfter; }},
+                        {repeat_, [](B& b) -> bool& { return b.repeatOnEveryPage; }},
+                        {atBottom_, [](B& b) -> bool& { return b.printAtBottom; }},
+                        {ifEmpty_, [](B& b) -> bool& { return b.printIfEmpty; }}};
+  bandFields_.numbers = {{bandHeight_, [](B& b) -> double& { return b.height; }}};
+  bandFields_.texts = {{bandName_, [](B& b) -> std::string& { return b.name; }},
+                       {condition_, [](B& b) -> std::string& { return b.condition; }},
+                       {visibleIf_, [](B& b) -> std::string& { return b.visibleIf; }}};
   using O = TReportObject;
-  objectChecks_ = {{bold_, [](O& o) -> bool& { return o.font.bold; }},
-                   {italic_, [](O& o) -> bool& { return o.font.italic; }},
-                   {underline_, [](O& o) -> bool& { return o.font.underline; }},
-                   {frameL_, [](O& o) -> bool& { return o.frame.left; }},
-                   {frameT_, [](O& o) -> bool& { return o.frame.top; }},
-                   {frameR_, [](O& o) -> bool& { return o.frame.right; }},
-                   {frameB_, [](O& o) -> bool& { return o.frame.bottom; }},
-                   {wrap_, [](O& o) -> bool& { return o.wordWrap; }},
-                   {stretch_, [](O& o) -> bool& { return o.stretch; }},
-                   {stretchToBand_, [](O& o) -> bool& { return o.stretchToBand; }}};
+  objectFields_.checks = {{bold_, [](O& o) -> bool& { return o.font.bold; }},
+                          {italic_, [](O& o) -> bool& { return o.font.italic; }},
+                          {underline_, [](O& o) -> bool& { return o.font.underline; }},
+                          {frameL_, [](O& o) -> bool& { return o.frame.left; }},
+                          {frameT_, [](O& o) -> bool& { return o.frame.top; }},
+                          {frameR_, [](O& o) -> bool& { return o.frame.right; }},
+                          {frameB_, [](O& o) -> bool& { return o.frame.bottom; }},
+                          {wrap_, [](O& o) -> bool& { return o.wordWrap; }},
+                          {stretch_, [](O& o) -> bool& { return o.stretch; }},
+                          {stretchToBand_, [](O& o) -> bool& { return o.stretchToBand; }}};
+  objectFields_.numbers = {{x_, [](O& o) -> double& { return o.x; }},
+                           {y_, [](O& o) -> double& { return o.y; }},
+                           {w_, [](O& o) -> double& { return o.width; }},
+                           {h_, [](O& o) -> double& { return o.height; }},
+                           {fontSize_, [](O& o) -> double& { return o.font.size; }}};
+  objectFields_.texts = {{objName_, [](O& o) -> std::string& { return o.name; }}};
   pages_->addWidget(band);
   layout->addWidget(pages_, 3);
 
@@ -668,27 +682,39 @@ void TReportDesignerDlg::Refresh() {
   ShowProperties();
 }
 
+template <typename Record>
+void TReportDesignerDlg::TPanelFields<Record>::Show(Record r) const {
+  for (const auto& f : checks) f.widget->setChecked(f.field(r));
+  for (const auto& f : numbers) f.widget->setValue(f.field(r));
+  for (const auto& f : texts) f.widget->setText(Q(f.field(r)));
+}
+
+template <typename Record>
+void TReportDesignerDlg::TPanelFields<Record>::Apply(Record& r) const {
+  for (const auto& f : checks)
+    if (f.widget->isEnabled()) f.field(r) = f.widget->isChecked();
+  for (const auto& f : numbers)
+    if (f.widget->isEnabled()) f.field(r) = f.widget->value();
+  for (const auto& f : texts)  // a blank around a name or an expression is a slip of the keyboard
+    if (f.widget->isEnabled()) f.field(r) = S(f.widget->text().trimmed());
+}
+
 void TReportDesignerDlg::ShowProperties() {
   filling_ = true;
   title_->setText(Q(designer_.Template().title));
   if (const TReportObject* o = designer_.SelectedObject()) {
     pages_->setCurrentIndex(1);
-    objName_->setText(Q(o->name));
-    x_->setValue(o->x), y_->setValue(o->y), w_->setValue(o->width), h_->setValue(o->height);
+    objectFields_.Show(*o);
     text_->setPlainText(Q(o->text));
     text_->setEnabled(o->kind == TObjectKind::Text || o->kind == TObjectKind::Picture);
-    fontSize_->setValue(o->font.size);
     align_->setCurrentIndex(static_cast<int>(o->hAlign));
     valign_->setCurrentIndex(static_cast<int>(o->vAlign));
     fill_->setText(o->fill >= 0 ? Q(fmt::format("#{:06X}", o->fill)) : QString());
     color_->setText(Q(fmt::format("#{:06X}", o->font.color)));
-    TReportObject shown = *o;
-    for (const TObjectCheck& c : objectChecks_) c.box->setChecked(c.field(shown));
   } else if (const TReportBand* b = designer_.SelectedBand()) {
     pages_->setCurrentIndex(2);
     const bool data = b->kind == TBandKind::MasterData || b->kind == TBandKind::DetailData || b->kind == TBandKind::SubDetailData;
-    bandName_->setText(Q(b->name));
-    bandHeight_->setValue(b->height);
+    bandFields_.Show(*b);
     dataset_->setEnabled(data);
     const int ds = dataset_->findText(Q(b->dataset));
     if (ds < 0 && !b->dataset.empty()) dataset_->addItem(Q(b->dataset));
@@ -697,10 +723,7 @@ void TReportDesignerDlg::ShowProperties() {
     for (const std::string& m : designer_.MasterCandidates(b->kind)) master_->addItem(Q(m));
     master_->setEnabled(master_->count() > 0);
     master_->setCurrentIndex(master_->findText(Q(b->master)));
-    condition_->setText(Q(b->condition));
     condition_->setEnabled(b->kind == TBandKind::GroupHeader);
-    visibleIf_->setText(Q(b->visibleIf));
-    for (const TBandCheck& c : bandChecks_) c.box->setChecked(b->*c.field);
   } else {
     pages_->setCurrentIndex(0);
   }
@@ -712,13 +735,10 @@ void TReportDesignerDlg::ApplyProperties() {
     if (S(title_->text()) != designer_.Template().title) designer_.ChangeTitle(S(title_->text()));
     if (const TReportObject* current = designer_.SelectedObject()) {
       TReportObject o = *current;
-      o.name = S(objName_->text());
-      o.x = x_->value(), o.y = y_->value(), o.width = w_->value(), o.height = h_->value();
+      objectFields_.Apply(o);
       if (o.kind == TObjectKind::Text || o.kind == TObjectKind::Picture) o.text = S(text_->toPlainText());
-      o.font.size = fontSize_->value();
       o.hAlign = static_cast<THAlign>(align_->currentIndex());
       o.vAlign = static_cast<TVAlign>(valign_->currentIndex());
-      for (const TObjectCheck& c : objectChecks_) c.field(o) = c.box->isChecked();
       const auto colour = [](const QString& text, const char* what) {
         const std::string c = S(text.trimmed());
         bool ok = false;
@@ -731,13 +751,9 @@ void TReportDesignerDlg::ApplyProperties() {
       designer_.ChangeObject(o);
     } else if (const TReportBand* current = designer_.SelectedBand()) {
       TReportBand b = *current;
-      b.name = S(bandName_->text().trimmed());
-      b.height = bandHeight_->value();
+      bandFields_.Apply(b);
       if (dataset_->isEnabled()) b.dataset = S(dataset_->currentText());
       if (master_->isEnabled()) b.master = S(master_->currentText());
-      if (condition_->isEnabled()) b.condition = S(condition_->text());
-      b.visibleIf = S(visibleIf_->text());
-      for (const TBandCheck& c : bandChecks_) b.*c.field = c.box->isChecked();
       designer_.ChangeBand(b);
     }
   });

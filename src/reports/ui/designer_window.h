@@ -94,17 +94,23 @@ class TReportDesignerDlg : public QDialog {
   QLineEdit *condition_ = nullptr, *visibleIf_ = nullptr;
   QCheckBox *bStretch_ = nullptr, *keepTogether_ = nullptr, *breakBefore_ = nullptr, *breakAfter_ = nullptr,
             *repeat_ = nullptr, *atBottom_ = nullptr, *ifEmpty_ = nullptr;
-  // The yes/no properties of the panel, each box with the field it shows and sets.
-  struct TObjectCheck {
-    QCheckBox* box;
-    bool& (*field)(TReportObject&);
+  // The panel's fields, each widget with the field it shows and sets: walked
+  // alike by ShowProperties and ApplyProperties (a disabled widget sets nothing).
+  template <typename Record, typename Widget, typename Value>
+  struct TPanelField {
+    Widget* widget;
+    Value& (*field)(Record&);
   };
-  struct TBandCheck {
-    QCheckBox* box;
-    bool TReportBand::*field;
+  template <typename Record>
+  struct TPanelFields {
+    std::vector<TPanelField<Record, QCheckBox, bool>> checks;
+    std::vector<TPanelField<Record, QDoubleSpinBox, double>> numbers;
+    std::vector<TPanelField<Record, QLineEdit, std::string>> texts;
+    void Show(Record record) const;
+    void Apply(Record& record) const;
   };
-  std::vector<TObjectCheck> objectChecks_;
-  std::vector<TBandCheck> bandChecks_;
+  TPanelFields<TReportObject> objectFields_;
+  TPanelFields<TReportBand> bandFields_;
   QLineEdit* title_ = nullptr;
   bool filling_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -109,6 +110,70 @@ TEST(ReportDesignerWindow, EachCheckBoxShowsAndSetsItsOwnField) {
       EXPECT_EQ(after.*otherField, std::string(other) == name ? !(before.*otherField) : before.*otherField) << other;
   }
   EXPECT_TRUE(ui.boxes.empty());
+}
+
+// Every number and one-line text of the panel shows its field, and Apply sets
+// that field and no other (a name or an expression loses the blanks around it).
+TEST(ReportDesignerWindow, EachNumberAndTextFieldShowsAndSetsItsOwnField) {
+  test::QtApp();
+  test::TScriptedUi ui;
+  TReportDesignerDlg dlg(KVF_SOURCE_DIR "/data/reports");
+  ASSERT_TRUE(dlg.OpenFile(KVF_SOURCE_DIR "/data/reports/order_form.xml"));
+  TReportDesigner& d = dlg.Designer();
+  using O = TReportObject;
+  using B = TReportBand;
+  const std::vector<std::pair<const char*, std::function<double&(O&)>>> objectNumbers = {
+      {"XEdit", [](O& o) -> double& { return o.x; }},
+      {"YEdit", [](O& o) -> double& { return o.y; }},
+      {"WEdit", [](O& o) -> double& { return o.width; }},
+      {"HEdit", [](O& o) -> double& { return o.height; }},
+      {"FontSizeEdit", [](O& o) -> double& { return o.font.size; }}};
+  d.Select(0, 2);
+  ASSERT_NE(d.SelectedObject(), nullptr);
+  for (const auto& [name, field] : objectNumbers) {
+    SCOPED_TRACE(name);
+    auto* box = dlg.findChild<QDoubleSpinBox*>(name);
+    ASSERT_NE(box, nullptr);
+    O expected = *d.SelectedObject();
+    EXPECT_DOUBLE_EQ(box->value(), field(expected));
+    box->setValue(box->value() - 1);  // smaller: nothing is pushed back inside the page
+    field(expected) = box->value();
+    dlg.ApplyProperties();
+    EXPECT_EQ(*d.SelectedObject(), expected);
+  }
+  {
+    auto* edit = dlg.findChild<QLineEdit*>("ObjectNameEdit");
+    O expected = *d.SelectedObject();
+    EXPECT_EQ(edit->text().toStdString(), expected.name);
+    edit->setText(" Логотип ");
+    expected.name = "Логотип";
+    dlg.ApplyProperties();
+    EXPECT_EQ(*d.SelectedObject(), expected);
+  }
+  const std::vector<std::pair<const char*, std::string B::*>> bandTexts = {
+      {"BandNameEdit", &B::name}, {"VisibleIfEdit", &B::visibleIf}};
+  d.Select(1);
+  ASSERT_NE(d.SelectedBand(), nullptr);
+  for (const auto& [name, field] : bandTexts) {
+    SCOPED_TRACE(name);
+    auto* edit = dlg.findChild<QLineEdit*>(name);
+    ASSERT_NE(edit, nullptr);
+    B expected = *d.SelectedBand();
+    EXPECT_EQ(edit->text().toStdString(), expected.*field);
+    edit->setText(" Полоса1 ");
+    expected.*field = "Полоса1";
+    dlg.ApplyProperties();
+    EXPECT_EQ(*d.SelectedBand(), expected);
+  }
+  {
+    auto* height = dlg.findChild<QDoubleSpinBox*>("BandHeightEdit");
+    B expected = *d.SelectedBand();
+    height->setValue(height->value() + 2);
+    expected.height = height->value();
+    dlg.ApplyProperties();
+    EXPECT_EQ(*d.SelectedBand(), expected);
+  }
+  EXPECT_TRUE(ui.boxes.empty()) << ui.boxes.back().text;
 }
 
 TEST(ReportDesignerWindow, MoveTheLogoChangeACaptionAddThePhoneSaveAndPreview) {
