@@ -202,13 +202,19 @@ int GetSideHandleDirect(const std::string& id, int side) {
   return static_cast<int>(t.AsInteger("HandleDirect"));
 }
 
+std::optional<TPropertyChoice> ParsePropertyChoice(std::string_view entry) {
+  const size_t eq = entry.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return TPropertyChoice{StrToIntOrZero(std::string(entry.substr(0, eq))), StrToIntOrZero(std::string(entry.substr(eq + 1)))};
+}
+
 bool CheckPropKey(int propKey, const std::vector<std::string>& selection, int group) {
   TTable& prop = DM().T_FrnProp;
   if (!prop.Locate({"PropKey"}, {int64_t{propKey}})) return true;
-  const std::string groupText = std::to_string(group);
   for (const std::string& entry : selection) {
-    if (entry.empty() || entry.substr(0, 1) != groupText.substr(0, 1)) continue;
-    const int id = StrToIntOrZero(entry.size() > 2 ? entry.substr(2) : std::string());
+    const auto choice = ParsePropertyChoice(entry);
+    if (!choice || choice->section != group) continue;
+    const int id = choice->id;
     if (prop.Locate({"PropKey", "ID"}, {int64_t{propKey}, int64_t{id}})) continue;
     const int base = id / 10 * 10;
     TFilterScope scope(prop, fmt::format("PropKey = {} and ID >= {} and ID < {}", propKey, base, base + 10));

@@ -4,6 +4,7 @@
 // `quiet` a missing row gives the empty result instead of the error.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -54,6 +55,14 @@ int GetComplectImage(const std::string& id);
 std::pair<std::string, bool> GetComplectPrintName(const std::string& id);
 int GetSideHandleDirect(const std::string& id, int side);
 // `selection` holds "group=ID" texts; the entries of `group` are checked.
+// One stored property choice "section=ID" of a complement (FProperties): the
+// property section (0..6, the complect slot) and the SysProp identifier;
+// nullopt for an entry without "=". Numbers are read as StrToIntOrZero reads them.
+struct TPropertyChoice {
+  int section = 0;
+  int id = 0;
+};
+std::optional<TPropertyChoice> ParsePropertyChoice(std::string_view entry);
 bool CheckPropKey(int propKey, const std::vector<std::string>& selection, int group);
 
 // One side of a sash as the complect's side rows see it.

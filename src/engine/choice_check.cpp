@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 
 #include "catalog/dm.h"
+#include "catalog/lookups.h"
 #include "storage/table.h"
 #include "core/error.h"
 #include "core/text_utils.h"
+#include "engine/construction.h"
 #include "engine/fittings_lists.h"
 
 namespace kvf {
@@ -39,8 +41,7 @@ int PropKeyOf(const std::string& complect) {
 
 // Given "section=ID" entries are checked; missing ones take the shown value.
 void CompleteProperties(TkvfSashChoice& set, const std::string& member) {
-  const std::string slots[kPropertySections] = {set.FComplect, set.FHandle,   set.FHinge, set.FLock,
-                                                set.FCylinder, set.FDrive, set.FLatch};
+  const std::array<std::string, kSlotCount> slots = SlotValues(set);
   std::vector<std::string> result;
   for (int section = 0; section < kPropertySections; ++section) {
     if (slots[section].empty()) continue;
@@ -50,10 +51,9 @@ void CompleteProperties(TkvfSashChoice& set, const std::string& member) {
         if (const auto id = PropertyValueId(entry.base, v)) ids.push_back(*id);
       std::optional<int> given;
       for (const std::string& p : set.FProperties) {
-        const size_t eq = p.find('=');
-        if (eq == std::string::npos || StrToIntOrZero(p.substr(0, eq)) != section) continue;
-        const int id = StrToIntOrZero(p.substr(eq + 1));
-        if (id >= entry.base && id < entry.base + 10) given = id;
+        const auto choice = ParsePropertyChoice(p);
+        if (choice && choice->section == section && choice->id >= entry.base && choice->id < entry.base + 10)
+          given = choice->id;
       }
       if (given && std::find(ids.begin(), ids.end(), *given) == ids.end())
         throw EKvfError(fmt::format("{}.FProperties: \"{}={}\": свойство \"{}\" комплекта {} такого значения не имеет",
@@ -65,8 +65,8 @@ void CompleteProperties(TkvfSashChoice& set, const std::string& member) {
   // Entries of sections without a complect or properties of their own stay as given.
   for (const std::string& p : set.FProperties)
     if (std::find(result.begin(), result.end(), p) == result.end()) {
-      const size_t eq = p.find('=');
-      const int section = eq == std::string::npos ? -1 : StrToIntOrZero(p.substr(0, eq));
+      const auto choice = ParsePropertyChoice(p);
+      const int section = choice ? choice->section : -1;
       if (section < 0 || section >= kPropertySections || slots[section].empty()) result.push_back(p);
     }
   set.FProperties = std::move(result);
@@ -103,16 +103,14 @@ void CheckFittingsChoice(const TkvfConstruction& position, int material, TkvfFit
                                               : "Не указан правый комплект фурнитуры!"));
     context.subGroups = MainSubGroups(position.FSashLayout, sash);
     context.handle = set.FHandle;
-    const std::pair<TFurnList, const std::string*> slots[] = {
-        {TFurnList::Complect, &set.FComplect}, {TFurnList::Handle, &set.FHandle},
-        {TFurnList::Hinge, &set.FHinge},       {TFurnList::Lock, &set.FLock},
-        {TFurnList::Cylinder, &set.FCylinder}, {TFurnList::Drive, &set.FDrive},
-        {TFurnList::Latch, &set.FLatch}};
-    const char* names[] = {"FComplect", "FHandle", "FHinge", "FLock", "FCylinder", "FDrive", "FLatch"};
-    for (size_t i = 0; i < std::size(slots); ++i) {
-      if (slots[i].first == TFurnList::Latch && !twoSashes && !set.FLatch.empty())  // the dialog has no latch list here
+    // the list of each slot, in the slots' order
+    const TFurnList lists[kSlotCount] = {TFurnList::Complect, TFurnList::Handle,   TFurnList::Hinge, TFurnList::Lock,
+                                         TFurnList::Cylinder, TFurnList::Drive, TFurnList::Latch};
+    for (int i = 0; i < kSlotCount; ++i) {
+      const std::string& id = *Slots(set)[static_cast<size_t>(i)];
+      if (lists[i] == TFurnList::Latch && !twoSashes && !id.empty())  // the dialog has no latch list here
         throw EKvfError(fmt::format("{}.FLatch: шпингалеты задаются только для двух створок", member));
-      Require(slots[i].first, context, flugel, *slots[i].second, member + "." + names[i]);
+      Require(lists[i], context, flugel, id, member + "." + kSlotMembers[i]);
     }
     RequireParam(TFurnList::Dorn, set.FDornType, member + ".FDornType");
     CompleteProperties(set, member);

@@ -234,8 +234,7 @@ double TkvfFlugel::EvalFormula(const std::string& text) {
 
 void TkvfFlugel::SetFittings(const std::string& furnSys, const std::string& profSys, const std::string& color,
                              const TkvfSashChoice& choice) {
-  const std::string complects[7] = {choice.FComplect, choice.FHandle, choice.FHinge, choice.FLock,
-                                    choice.FCylinder, choice.FDrive, choice.FLatch};
+  const std::array<std::string, kSlotCount> complects = SlotValues(choice);
   bool empty = true;
   for (const std::string& c : complects) empty = empty && c.empty();
   std::string addText;
@@ -248,7 +247,7 @@ void TkvfFlugel::SetFittings(const std::string& furnSys, const std::string& prof
   if (created) FComplement = std::make_unique<TkvfFurnComp>(this);
   FDornType = choice.FDornType;
   try {
-    FComplement->SetComplement(furnSys, profSys, color, complects, choice.FUserDefineHeight, choice.FUserHandleHeight,
+    FComplement->SetComplement(furnSys, profSys, color, complects.data(), choice.FUserDefineHeight, choice.FUserHandleHeight,
                                &choice.FProperties, &choice.FAddComplects);
     CheckPartnerSystem();
   } catch (...) {
@@ -258,8 +257,7 @@ void TkvfFlugel::SetFittings(const std::string& furnSys, const std::string& prof
 }
 
 void TkvfFlugel::PreviewFittings(const TkvfSashChoice& choice) {
-  const std::string complects[7] = {choice.FComplect, choice.FHandle, choice.FHinge, choice.FLock,
-                                    choice.FCylinder, choice.FDrive, choice.FLatch};
+  const std::array<std::string, kSlotCount> complects = SlotValues(choice);
   bool empty = true;
   for (const std::string& c : complects) empty = empty && c.empty();
   if (empty) {
@@ -269,7 +267,7 @@ void TkvfFlugel::PreviewFittings(const TkvfSashChoice& choice) {
   const bool created = !FComplement;
   if (created) FComplement = std::make_unique<TkvfFurnComp>(this);
   try {
-    FComplement->SetComplects(complects, choice.FUserDefineHeight, choice.FUserHandleHeight);
+    FComplement->SetComplects(complects.data(), choice.FUserDefineHeight, choice.FUserHandleHeight);
   } catch (...) {
     if (created) ClearFittings();
     throw;
@@ -440,13 +438,7 @@ TkvfSashChoice StoredChoice(const TkvfFlugel* sash) {
   c.FDornType = sash->FDornType;
   if (!sash->FComplement) return c;
   const TkvfFurnComp& comp = *sash->FComplement;
-  c.FComplect = comp.FComplect;
-  c.FHandle = comp.FHandle;
-  c.FHinge = comp.FHinge;
-  c.FLock = comp.FLock;
-  c.FCylinder = comp.FCylinder;
-  c.FDrive = comp.FDrive;
-  c.FLatch = comp.FLatch;
+  for (int i = 0; i < kSlotCount; ++i) *Slots(c)[static_cast<size_t>(i)] = *Slots(comp)[static_cast<size_t>(i)];
   c.FUserDefineHeight = comp.FUserDefineHeight;
   c.FUserHandleHeight = comp.FUserHandleHeight;
   c.FProperties = comp.FProperties;

@@ -2,6 +2,7 @@
 // The construction model: a position (TkvfConstruction) with one or two sashes
 // (TkvfFlugel), each a closed clockwise outline of corner points and sides in
 // tenths of a millimetre, origin at the top-left of the position's size box.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -74,6 +75,23 @@ struct TOutlineParams {
 // равно B (1400)"); nullopt when it can be built. The new-position dialog and
 // kvf calc refuse the same sizes with the same words.
 std::optional<std::string> OutlineProblem(const TOutlineParams& params);
+
+// The seven complect slots in their order (main complect, handle, hinges, lock,
+// cylinder, closer, latches: the order of the property sections): a choice's
+// or a complement's members by slot, their values, and the members' names.
+inline constexpr int kSlotCount = 7;
+inline constexpr const char* kSlotMembers[kSlotCount] = {"FComplect", "FHandle", "FHinge", "FLock",
+                                                         "FCylinder", "FDrive",  "FLatch"};
+template <typename T>
+auto Slots(T& c) {
+  return std::array{&c.FComplect, &c.FHandle, &c.FHinge, &c.FLock, &c.FCylinder, &c.FDrive, &c.FLatch};
+}
+template <typename T>
+std::array<std::string, kSlotCount> SlotValues(const T& c) {
+  std::array<std::string, kSlotCount> values;
+  for (int i = 0; i < kSlotCount; ++i) values[static_cast<size_t>(i)] = *Slots(c)[static_cast<size_t>(i)];
+  return values;
+}
 
 // One sash's part of a fittings choice.
 struct TkvfSashChoice {

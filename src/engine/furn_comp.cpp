@@ -10,20 +10,12 @@
 namespace kvf {
 
 const std::string& TkvfFurnComp::Slot(int slot) const {
-  switch (slot) {
-    case 0: return FComplect;
-    case 1: return FHandle;
-    case 2: return FHinge;
-    case 3: return FLock;
-    case 4: return FCylinder;
-    case 5: return FDrive;
-    default: return FLatch;
-  }
+  return *Slots(*this)[static_cast<size_t>(slot >= 0 && slot < kSlotCount ? slot : kSlotCount - 1)];
 }
 
 bool TkvfFurnComp::AllComplectsEmpty() const {
-  for (int slot = 0; slot < 7; ++slot)
-    if (!Slot(slot).empty()) return false;
+  for (const std::string* id : Slots(*this))
+    if (!id->empty()) return false;
   return true;
 }
 
@@ -41,13 +33,7 @@ void TkvfFurnComp::SetComplement(const std::string& furnSys, const std::string& 
 }
 
 void TkvfFurnComp::SetComplects(const std::string complects[7], bool userDefineHeight, int32_t userHandleHeight) {
-  FComplect = complects[0];
-  FHandle = complects[1];
-  FHinge = complects[2];
-  FLock = complects[3];
-  FCylinder = complects[4];
-  FDrive = complects[5];
-  FLatch = complects[6];
+  for (int i = 0; i < kSlotCount; ++i) *Slots(*this)[static_cast<size_t>(i)] = complects[i];
   FUserDefineHeight = userDefineHeight;
   FUserHandleHeight = userHandleHeight;
   ApplySides();
@@ -124,13 +110,7 @@ void TkvfFurnComp::Clear() {
   FFurnSys.clear();
   FProfSys.clear();
   FColor.clear();
-  FComplect.clear();
-  FHinge.clear();
-  FHandle.clear();
-  FLock.clear();
-  FCylinder.clear();
-  FDrive.clear();
-  FLatch.clear();
+  for (std::string* id : Slots(*this)) id->clear();
   FUserHandleHeight = 0;
   FUserDefineHeight = false;
   FComplectImage = FHandleImage = FHingeImage = FDriveImage = FSpareImage = -1;

@@ -33,16 +33,7 @@ std::optional<float> TypedFloat(const std::string& text) {
 
 template <class TChoice>
 auto& SlotRef(TChoice& c, TSlot slot) {
-  switch (slot) {
-    case TSlot::Complect: return c.FComplect;
-    case TSlot::Handle: return c.FHandle;
-    case TSlot::Hinge: return c.FHinge;
-    case TSlot::Lock: return c.FLock;
-    case TSlot::Cylinder: return c.FCylinder;
-    case TSlot::Drive: return c.FDrive;
-    case TSlot::Latch: return c.FLatch;
-  }
-  return c.FComplect;
+  return *Slots(c)[static_cast<size_t>(slot)];
 }
 
 std::string Money4(TMoney m) { return fmt::format("{:.4f}", m.ToDouble()); }
@@ -180,8 +171,8 @@ std::vector<TListRow> TSetFurnController::Rows(TFurnList list) {
   std::vector<TListRow> rows = ListRows(list, context_, CurrentFlugel());
   if (list == TFurnList::Dorn) {  // a dorn mass no article of the chosen complects serves is marked
     const TkvfSashChoice& set = Set();
-    const auto unserved =
-        UnservedDornValues({set.FComplect, set.FHandle, set.FHinge, set.FLock, set.FCylinder, set.FDrive, set.FLatch});
+    const std::array<std::string, kSlotCount> slots = SlotValues(set);
+    const auto unserved = UnservedDornValues({slots.begin(), slots.end()});
     for (TListRow& r : rows)
       for (const auto& [id, element] : unserved)
         if (r.id == id) r.name += " — нет артикула для " + element;
@@ -236,9 +227,9 @@ void TSetFurnController::RebuildSection(int section) {
 // The stored "section=ID" entries of the set pick the values shown.
 void TSetFurnController::SelectStoredValues(int section) {
   for (const std::string& stored : Set().FProperties) {
-    const size_t eq = stored.find('=');
-    if (eq == std::string::npos || StrToIntOrZero(stored.substr(0, eq)) != section) continue;
-    const int id = StrToIntOrZero(stored.substr(eq + 1));
+    const auto choice = ParsePropertyChoice(stored);
+    if (!choice || choice->section != section) continue;
+    const int id = choice->id;
     TTable& prop = DM().T_SysProp;
     if (!prop.Locate({"ID"}, {int64_t{id}})) continue;
     const std::string value = prop.AsString("ValueName");

@@ -218,4 +218,21 @@ TEST_F(LookupsTest, SystemsParametersAndColours) {
 }
 
 }  // namespace
+// A stored property choice "section=ID" read the one way every reader uses.
+TEST(PropertyChoices, SectionAndIdentifierOrNothing) {
+  struct TCase {
+    const char* entry;
+    std::optional<std::pair<int, int>> parsed;
+  };
+  const TCase cases[] = {{"0=12", std::pair{0, 12}}, {"6=1007", std::pair{6, 1007}}, {"3=", std::pair{3, 0}},
+                         {"=5", std::pair{0, 5}},    {"105", std::nullopt},
+                         {"", std::nullopt}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const auto choice = ParsePropertyChoice(c.entry);
+    ASSERT_EQ(choice.has_value(), c.parsed.has_value());
+    if (choice) EXPECT_EQ(std::pair(choice->section, choice->id), *c.parsed);
+  }
+}
+
 }  // namespace kvf
