@@ -51,10 +51,11 @@ TExportResult ExportDocument(TExportFormat format, const TExportParams& params, 
                              const std::string& documentFile, TConfigStore& store, const TFtpTarget& target,
                              const TUploadRunner& run) {
   if (const auto problem = FirmIdProblem(params.firmId)) throw EKvfError(*problem);
-  SaveExportParams(format, store, params);
   TExportResult result;
   result.written = WriteExportFile(format, params, lines, documentFile);
-  if (result.written && ExportFormatOf(format).xmlFields && params.upload)
+  if (!result.written) return result;
+  SaveExportParams(format, store, params);  // the number counts up for a request that was written
+  if (ExportFormatOf(format).xmlFields && params.upload)
     result.uploaded = UploadExport(target, params.fileName, run);
   return result;
 }

@@ -29,10 +29,10 @@ struct TExportResult {
 };
 // The export of a document once its fields are settled, the one way the
 // windows and kvf run it: the firm code checked (an unfit one raises
-// EKvfError, nothing written or remembered), the fields remembered in `store`,
-// the file written and logged (WriteExportFile), and for a format whose dialog
-// asks it and params.upload, the file sent to `target` through `run`
-// (UploadExport).
+// EKvfError, nothing written or remembered), the file written and logged
+// (WriteExportFile), then the fields remembered in `store` (a request that was
+// not written does not count the number up), and for a format whose dialog asks
+// it and params.upload, the file sent to `target` through `run` (UploadExport).
 TExportResult ExportDocument(TExportFormat format, const TExportParams& params, const TkvfMatList& lines,
                              const std::string& documentFile, TConfigStore& store, const TFtpTarget& target,
                              const TUploadRunner& run = {});

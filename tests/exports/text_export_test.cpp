@@ -133,6 +133,7 @@ TEST_F(ExportTest, AnExportRunChecksRemembersWritesAndUploadsWhenAsked) {
       {TExportFormat::TBM, "0042", true, true, false},
       {TExportFormat::XML, "0042", false, true, false},
       {TExportFormat::XML, "0042", true, true, true},
+      {TExportFormat::XML, "0042", true, false, false},  // the file there already, overwriting refused
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(ExportFormatOf(c.format).key) + " " + c.firmId + (c.upload ? " upload" : ""));
@@ -141,9 +142,15 @@ TEST_F(ExportTest, AnExportRunChecksRemembersWritesAndUploadsWhenAsked) {
     params_.orderNo = 7;
     params_.upload = c.upload;
     params_.fileName = (dir / (std::string("Z") + ExportFormatOf(c.format).key + ExportFormatOf(c.format).extension)).string();
-    fs::remove(params_.fileName);
+    const bool refused = c.upload && !c.written;
+    if (!refused) fs::remove(params_.fileName);
+    ui_.answers = {0};  // "Переписать?" answered no
+    const int remembered = LoadExportParams(c.format, store, setup, "", dir.str(), 0).orderNo;
     TExportResult result;
-    if (!c.written) {
+    if (refused) {
+      result = ExportDocument(c.format, params_, lines_, "A.kfo370", store, FtpTargetOf(setup), run);
+      EXPECT_EQ(LoadExportParams(c.format, store, setup, "", dir.str(), 0).orderNo, remembered) << "nothing remembered";
+    } else if (!c.written) {
       EXPECT_THROW(ExportDocument(c.format, params_, lines_, "A.kfo370", store, FtpTargetOf(setup), run), EKvfError);
       EXPECT_EQ(LoadExportParams(c.format, store, setup, "", dir.str(), 0).orderNo, 1) << "nothing remembered";
     } else {
@@ -151,7 +158,7 @@ TEST_F(ExportTest, AnExportRunChecksRemembersWritesAndUploadsWhenAsked) {
       EXPECT_EQ(LoadExportParams(c.format, store, setup, "", dir.str(), 0).orderNo, 8) << "remembered";
     }
     EXPECT_EQ(result.written, c.written);
-    EXPECT_EQ(fs::exists(params_.fileName), c.written);
+    EXPECT_EQ(fs::exists(params_.fileName), c.written || refused);
     EXPECT_EQ(result.uploaded, c.uploaded);
     EXPECT_EQ(sent, c.uploaded ? std::vector<std::string>{params_.fileName} : std::vector<std::string>{});
   }

@@ -53,17 +53,22 @@ TEST(ReportDesignerWindow, EveryDemoTemplateOnItsPage) {
   EXPECT_TRUE(ui.boxes.empty());
 }
 
+// The designer on the demo order form, for the properties panel's fields.
+class DesignerPanel : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dlg.OpenFile(KVF_SOURCE_DIR "/data/reports/order_form.xml")); }
+  using O = TReportObject;
+  using B = TReportBand;
+  QApplication& app = test::QtApp();
+  test::TScriptedUi ui;
+  TReportDesignerDlg dlg{KVF_SOURCE_DIR "/data/reports"};
+  TReportDesigner& d = dlg.Designer();
+};
+
 // Every yes/no box of the panel shows its field, and Apply sets that field
 // and no other: each box turned over in turn, the object or band compared
 // field by field with what it was.
-TEST(ReportDesignerWindow, EachCheckBoxShowsAndSetsItsOwnField) {
-  test::QtApp();
-  test::TScriptedUi ui;
-  TReportDesignerDlg dlg(KVF_SOURCE_DIR "/data/reports");
-  ASSERT_TRUE(dlg.OpenFile(KVF_SOURCE_DIR "/data/reports/order_form.xml"));
-  TReportDesigner& d = dlg.Designer();
-  using O = TReportObject;
-  using B = TReportBand;
+TEST_F(DesignerPanel, EachCheckBoxShowsAndSetsItsOwnField) {
   const std::vector<std::pair<const char*, std::function<bool(const O&)>>> objectBoxes = {
       {"BoldCheck", [](const O& o) { return o.font.bold; }},
       {"ItalicCheck", [](const O& o) { return o.font.italic; }},
@@ -114,14 +119,7 @@ TEST(ReportDesignerWindow, EachCheckBoxShowsAndSetsItsOwnField) {
 
 // Every number and one-line text of the panel shows its field, and Apply sets
 // that field and no other (a name or an expression loses the blanks around it).
-TEST(ReportDesignerWindow, EachNumberAndTextFieldShowsAndSetsItsOwnField) {
-  test::QtApp();
-  test::TScriptedUi ui;
-  TReportDesignerDlg dlg(KVF_SOURCE_DIR "/data/reports");
-  ASSERT_TRUE(dlg.OpenFile(KVF_SOURCE_DIR "/data/reports/order_form.xml"));
-  TReportDesigner& d = dlg.Designer();
-  using O = TReportObject;
-  using B = TReportBand;
+TEST_F(DesignerPanel, EachNumberAndTextFieldShowsAndSetsItsOwnField) {
   const std::vector<std::pair<const char*, std::function<double&(O&)>>> objectNumbers = {
       {"XEdit", [](O& o) -> double& { return o.x; }},
       {"YEdit", [](O& o) -> double& { return o.y; }},
