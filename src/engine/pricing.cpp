@@ -97,7 +97,12 @@ void TMaterialMerger::Index(size_t line) {
 
 // Quantities add up as the decimals they stand for: 0.89 m + 1.29 m is 2.18 m,
 // where the floats' own sum would print as 2.1799998.
-static float QuantitySum(double a, double b) { return static_cast<float>(RoundDecimals(a + b, 6)); }
+// Pieces (whole numbers) add up exactly and need no rounding.
+static float QuantitySum(double a, double b) {
+  const double sum = a + b;
+  if (sum == std::trunc(sum) && std::fabs(sum) < 9.0e15) return static_cast<float>(sum);
+  return static_cast<float>(RoundDecimals(sum, 6));
+}
 
 void TMaterialMerger::Add(const TkvfMatListItem& line, int32_t factor) {
   const double added = FloatDecimal(line.FNumber) * factor;
