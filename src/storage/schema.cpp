@@ -106,7 +106,7 @@ const TTableSpec kSpecs[] = {
      "ProfWidthMin S, ProfWidthMax S, ProfSys A10, FFBMin S, FFBMax S, FFHMin S, FFHMax S, FFL1Min S, "
      "FFL1Max S, FFL2Min S, FFL2Max S, FFAMin B2, FFAMax B2, FFR1Min S, FFR1Max S, FFR2Min S, FFR2Max S, "
      "Color A10, StulpType S, Direct S",
-     "*", "ID+CatalogID+Key", "PickIndex=ID+Color+FalzLuft+FFBMin+FFBMax+CatalogID+Key", "", "Selected L, CatalogNameLookup A100", false},
+     "*", "ID+CatalogID+Key", "PickIndex=ID+Color+FalzLuft+CatalogID+Key+FFBMin+FFBMax", "", "Selected L, CatalogNameLookup A100", false},
     {"FrnSchl.DB", "KMDB_Catalog",
      "CatalogID A30, Item A30, Key +, Number S, StulpType S, PropKey I, ItemSideNo I, ItemComplectID A30", "*",
      "CatalogID+Key", "", "", "Selected L, NameLookup A50", false},

@@ -147,11 +147,15 @@ std::string TTable::OrderBy() const {
     ci = ix->caseInsensitive;
   }
   std::string order;
+  bool numbered = false;  // an auto-increment key: no two rows tie, no rowid needed to part them
   for (const std::string& f : fields) {
     const TFieldDef* fd = def_.FindStored(f);
     order += QuoteIdent(f) + (ci && fd && fd->IsText() ? " COLLATE KVFNOCASE" : "") + ", ";
+    numbered = numbered || (fd && fd->type == TFieldType::AutoInc);
   }
-  orderBy_ = " ORDER BY " + order + "rowid";
+  // Without the rowid an index that leads with the key's fields gives the
+  // order itself (the article pick's index), with no sorting.
+  orderBy_ = " ORDER BY " + (numbered ? order.substr(0, order.size() - 2) : order + "rowid");
   return orderBy_;
 }
 
