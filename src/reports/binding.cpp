@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <utility>
 #include <fmt/format.h>
 
 #include "catalog/dm.h"
@@ -38,15 +39,6 @@ TExprValue CatalogField(const std::string& id, const char* field) {
   return ValueAsString(v);
 }
 
-// An argument's value as text; an evaluation error leaves it empty.
-std::string Eval(const std::vector<TExprArg>& args, size_t i) {
-  if (i >= args.size()) return {};
-  try {
-    return args[i].Value().AsString();
-  } catch (const EKvfError&) {
-    return {};
-  }
-}
 
 std::vector<std::string> Split(const std::string& text) {
   std::vector<std::string> parts;
@@ -222,14 +214,14 @@ void TDM_Report::InitMatList(bool selection, const std::string& key) {
       });
     }
   } catch (const EKvfError& e) {
-    ShowError(e.what());  // the report goes on with the list as far as it got
+    Warn(e.what());  // the report goes on with the list as far as it got
   }
 }
 
 bool TDM_Report::CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) {
   const std::string n = AnsiUpperCase(name);
   if (n.find("_INIT_") != std::string::npos) {
-    if (n == "_INIT_ORDERMATLIST" || n == "_INIT_SELMATLIST") InitMatList(n == "_INIT_SELMATLIST", Eval(args, 0));
+    if (n == "_INIT_ORDERMATLIST" || n == "_INIT_SELMATLIST") InitMatList(n == "_INIT_SELMATLIST", Arg(args, 0));
     value = std::string();
     return true;
   }
@@ -252,7 +244,8 @@ bool TDM_Report::CallFunction(const std::string& name, const std::vector<TExprAr
     TMoney amount;
     try {
       amount = args.empty() ? TMoney() : TMoney::FromDouble(args[0].Value().AsNumber());
-    } catch (const EKvfError&) {
+    } catch (const EKvfError& e) {  // printed as nought, and said
+      Warn(fmt::format("_MONEYBYWORD_RUS: {}", e.what()));
       amount = TMoney();
     }
     TCurrencyWords words;
@@ -261,15 +254,15 @@ bool TDM_Report::CallFunction(const std::string& name, const std::vector<TExprAr
     return true;
   }
   if (n == "_GETCATALOG_FIELDBYID") {
-    const std::string id = Eval(args, 0), field = Eval(args, 1);
+    const std::string id = Arg(args, 0), field = Arg(args, 1);
     TTable& t = DM().T_Catalog;
     value = std::string("???");
     if (!id.empty() && !field.empty() && t.HasField(field) && t.FindKey({id})) value = FromField(t.Value(field));
     return true;
   }
   if (n == "_GETCATALOG_FIELDLISTBYID" || n == "_GETSYSPROP_FIELDLISTBYID") {
-    const std::string ids = Eval(args, 0), fields = Eval(args, 1);
-    std::string separator = Eval(args, 2);
+    const std::string ids = Arg(args, 0), fields = Arg(args, 1);
+    std::string separator = Arg(args, 2);
     if (separator.empty()) separator = "\r\n";
     if (ids.empty() || fields.empty()) {
       value = std::string("???");
@@ -295,7 +288,7 @@ bool TDM_Report::CallFunction(const std::string& name, const std::vector<TExprAr
     return true;
   }
   if (n == "_REPLACESTR") {
-    const std::string text = Eval(args, 0), from = Eval(args, 1), to = Eval(args, 2);
+    const std::string text = Arg(args, 0), from = Arg(args, 1), to = Arg(args, 2);
     value = text.empty() || from.empty() ? std::string() : ReplaceText(text, from, to, false);
     return true;
   }
@@ -304,7 +297,7 @@ bool TDM_Report::CallFunction(const std::string& name, const std::vector<TExprAr
     // article table assigns the article to (the element a workshop knows it by).
     // The answers are kept for the run: the catalog does not change under a
     // report, and the article table has no index on the article.
-    const std::string id = Eval(args, 0), field = Eval(args, 1);
+    const std::string id = Arg(args, 0), field = Arg(args, 1);
     const std::string key = id + '\x1f' + field;
     if (const auto it = furnItemCache_.find(key); it != furnItemCache_.end()) {
       value = it->second;
@@ -328,10 +321,26 @@ void TDM_Report::BeforePrint(const TReportObject& object, TPreparedSketch* sketc
   if (!sketch || !SketchRecorder) return;
   try {
     sketch->recording = SketchRecorder(object.width, object.height, position_);
-  } catch (...) {
-    // a sketch that cannot be drawn stays unattached
+  } catch (const std::exception& e) {  // a sketch that cannot be drawn stays blank, and is said
+    Warn(fmt::format("Эскиз позиции {} не нарисован: {}", position_ ? position_->FPosNo : std::string(), e.what()));
   }
 }
+
+std::string TDM_Report::Arg(const std::vector<TExprArg>& args, size_t i) {
+  if (i >= args.size()) return {};
+  try {
+    return args[i].Value().AsString();
+  } catch (const EKvfError& e) {
+    Warn(e.what());
+    return {};
+  }
+}
+
+void TDM_Report::Warn(std::string text) {
+  if (std::find(warnings_.begin(), warnings_.end(), text) == warnings_.end()) warnings_.push_back(std::move(text));
+}
+
+std::vector<std::string> TDM_Report::TakeWarnings() { return std::exchange(warnings_, {}); }
 
 const std::vector<TBindingName>& BindingNames() {
   using R = TDM_Report;

@@ -66,8 +66,12 @@ class TDM_Report : public TReportHost {
   bool GetVariable(const std::string& name, TExprValue& value) override;
   bool CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) override;
   void BeforePrint(const TReportObject& object, TPreparedSketch* sketch) override;
+  std::vector<std::string> TakeWarnings() override;
 
  private:
+  // A function's argument as text; one that cannot be evaluated is empty, with a warning.
+  std::string Arg(const std::vector<TExprArg>& args, size_t i);
+  void Warn(std::string text);
   void FirstPosition();
   void NextPosition();
   void FirstSelItem();
@@ -92,6 +96,7 @@ class TDM_Report : public TReportHost {
   std::unique_ptr<TkvfMatList> matList_;
   std::unordered_map<std::string, TExprValue> furnItemCache_;  // _GETFURNITEM_FIELDBYID, per run
   int matIndex_ = 0;
+  std::vector<std::string> warnings_;  // since the builder last took them
 };
 
 }  // namespace kvf

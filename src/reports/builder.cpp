@@ -88,6 +88,7 @@ class TBuilder : public TExprHost {
       if (b.kind == TBandKind::ReportSummary) Print(b);
     FinishPage();
     Flush(PageCount());
+    for (std::string& w : host_.TakeWarnings()) Warn(std::move(w));
     return {PageCount(), std::move(report_.warnings)};
   }
 
@@ -466,9 +467,7 @@ class TBuilder : public TExprHost {
           p.name = o.name, p.file = o.text, p.keepAspect = o.keepAspect, p.frame = o.frame;
           if (!p.file.empty()) {
             if (const auto problem = WholeFileProblem(p.file, kMaxPictureBytes)) {  // blank, with a warning once
-              const std::string warning = fmt::format("Рисунок {} не напечатан: {}", o.name, *problem);
-              if (std::find(report_.warnings.begin(), report_.warnings.end(), warning) == report_.warnings.end())
-                report_.warnings.push_back(warning);
+              Warn(fmt::format("Рисунок {} не напечатан: {}", o.name, *problem));
               p.file.clear();
             }
           }
@@ -632,6 +631,11 @@ class TBuilder : public TExprHost {
     flushed_ = upTo;
   }
 
+  // A warning for the user, once however often it arises.
+  void Warn(std::string warning) {
+    if (std::find(report_.warnings.begin(), report_.warnings.end(), warning) == report_.warnings.end())
+      report_.warnings.push_back(std::move(warning));
+  }
   TPreparedReport report_;  // the pages not yet handed on; the warnings
   size_t flushed_ = 0;
   std::vector<size_t> holds_;  // page counts when the rows kept together now printing began

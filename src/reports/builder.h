@@ -43,6 +43,9 @@ class TReportHost {
   virtual bool CallFunction(const std::string& name, const std::vector<TExprArg>& args, TExprValue& value) = 0;
   // Before an object is placed; a sketch gets its data here.
   virtual void BeforePrint(const TReportObject&, TPreparedSketch*) {}
+  // What printed otherwise than asked since the last call (a sketch left
+  // blank, an argument that could not be evaluated): the report's warnings.
+  virtual std::vector<std::string> TakeWarnings() { return {}; }
 };
 
 // The functions every report text knows whatever its host: IIF(condition,

@@ -192,5 +192,30 @@ TEST_F(BindingTest, UserFunctions) {
   EXPECT_EQ(eval("_MONEYBYWORD_RUS(10)"), "") << "no order bound";
 }
 
+// What the binding could not do reaches the report's warnings (never a message
+// box from the middle of a print): a sketch that fails to draw, a function's
+// argument that cannot be evaluated; each said once, the report printed.
+TEST_F(BindingTest, WhatCouldNotBePrintedBecomesTheReportsWarnings) {
+  binding_.SetDocument(&order_, nullptr);
+  binding_.SketchRecorder = [](double, double, const TkvfConstruction*) -> std::shared_ptr<const TSketchRecording> {
+    throw EKvfError("контур не построен");
+  };
+  TReportTemplate t;
+  t.bands.push_back(Band(TBandKind::MasterData, "Pos", "frdOrderPosSpec", "", "[_POS_NO] [_REPLACESTR(1 / 0, '1', '2')]"));
+  TReportObject sketch;
+  sketch.kind = TObjectKind::Sketch;
+  sketch.width = sketch.height = 5;
+  t.bands.back().objects.push_back(sketch);
+  const TFixedMeasurer m;
+  const TPreparedReport report = BuildReport(t, binding_, m);
+  EXPECT_FALSE(report.pages.empty());
+  EXPECT_EQ(report.warnings, (std::vector<std::string>{"Деление на ноль",
+                                                       "Эскиз позиции 1 не нарисован: контур не построен",
+                                                       "Эскиз позиции 3 не нарисован: контур не построен"}))
+      << "one argument, the sketches of the included positions 1 and 3: each said once";
+  EXPECT_TRUE(ui_.boxes.empty()) << ui_.boxes.front().text;
+  EXPECT_TRUE(binding_.TakeWarnings().empty()) << "taken by the report";
+}
+
 }  // namespace
 }  // namespace kvf
