@@ -799,6 +799,7 @@ bool TReportDesignerDlg::PreviewDocument(const std::string& documentFile) {
       TWaitGuard wait;
       report = BuildBoundReport(binding, isSelection ? nullptr : &order, isSelection ? &selection : nullptr, tpl);
     }
+    ShowReportWarnings(report.warnings);
     TReportPreviewDlg preview(report, tpl.title, {}, this);
     ShowPreview(preview);
     return true;

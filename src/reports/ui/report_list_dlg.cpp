@@ -206,11 +206,7 @@ void TReportListDlg::Run(const std::string& path, int copies) {
     TWaitGuard wait;
     report = BuildBoundReport(binding_, order_, selection_, tpl);
   }
-  if (!report.warnings.empty()) {
-    std::string text;
-    for (const std::string& w : report.warnings) text += (text.empty() ? "" : "\r\n") + w;
-    ShowWarning(text);
-  }
+  ShowReportWarnings(report.warnings);
   // The document's number goes with the title: the preview's caption, the print job, the proposed PDF name.
   const std::string title = DocumentReportTitle(
       tpl.title.empty() ? std::filesystem::path(path).stem().string() : tpl.title,

@@ -1,6 +1,7 @@
 #include "reports/ui/report_run.h"
 
 #include "core/datetime.h"
+#include "core/prompts.h"
 #include "reports/ui/qt_render.h"
 #include "sizing/sketch.h"
 
@@ -43,6 +44,13 @@ TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrde
                                  const std::string& templateFile, std::vector<std::string>* warnings) {
   TReportTemplate tpl = LoadTemplate(templateFile, warnings);
   return BuildBoundReport(binding, order, selection, tpl);
+}
+
+void ShowReportWarnings(const std::vector<std::string>& warnings) {
+  if (warnings.empty()) return;
+  std::string text;
+  for (const std::string& w : warnings) text += (text.empty() ? "" : "\r\n") + w;
+  ShowWarning(text);
 }
 
 }  // namespace kvf

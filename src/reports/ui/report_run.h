@@ -24,6 +24,10 @@ TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrde
 std::vector<std::string> WriteBoundReportPdf(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
                                              TReportTemplate& tpl, const std::string& file);
 
+// What printed otherwise than the template says, in one warning box (none when
+// nothing did): the report list and the designer's preview say it alike.
+void ShowReportWarnings(const std::vector<std::string>& warnings);
+
 // The same for a template file; its load warnings go to `warnings`.
 TPreparedReport BuildBoundReport(TDM_Report& binding, TkvfOrder* order, TkvfOrderSelection* selection,
                                  const std::string& templateFile, std::vector<std::string>* warnings = nullptr);
