@@ -262,7 +262,9 @@ void TAtomicFile::Write(std::string_view bytes) {
 #ifdef __linux__
   // the disk starts on each piece while the next is made, so Commit's flush
   // waits for the last pieces only (a hint: fsync still decides)
-  if (bytes.size() >= (1 << 20)) (void)::sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+  if (bytes.size() >= (1 << 20))
+    (void)::sync_file_range(fd_, static_cast<off64_t>(written_), static_cast<off64_t>(bytes.size()),
+                            SYNC_FILE_RANGE_WRITE);
 #endif
   written_ += bytes.size();
 }
