@@ -50,7 +50,7 @@ const fs::path& File() {
 
 void BM_SaveOrder(benchmark::State& state) {
   kvf::TkvfOrder& order = BigOrder();
-  for (auto _ : state) benchmark::DoNotOptimize(order.SaveToFile(File().string()));
+  for (auto _ : state) order.SaveToFile(File().string());
   state.counters["bytes"] = static_cast<double>(fs::file_size(File()));
 }
 BENCHMARK(BM_SaveOrder)->Unit(benchmark::kMillisecond);
@@ -59,8 +59,7 @@ void BM_LoadOrder(benchmark::State& state) {
   BigOrder().SaveToFile(File().string());
   for (auto _ : state) {
     kvf::TkvfOrder order;
-    bool converted = false;
-    if (!order.LoadFromFile(File().string(), converted) || order.Count() != 1000) {
+    if (!order.LoadFromFile(File().string()).Ok() || order.Count() != 1000) {
       state.SkipWithError("the order did not load whole");
       break;
     }

@@ -237,8 +237,7 @@ void BM_SelectionMaterials200x10(benchmark::State& state) {
     }
     window.Selection().SaveToFile(selectionFile.string());
   }
-  bool converted = false;
-  selection.LoadFromFile(selectionFile.string(), converted);
+  selection.LoadFromFile(selectionFile.string());
   size_t lines = 0;
   for (auto _ : state) {
     TkvfMatList list;

@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     kvf::TSpecStream s(bytes);
     kvf::TkvfOrder order;
-    bool converted = false;
-    order.LoadFromStream(s, converted);
+    order.LoadFromStream(s);
     kvf::TSpecStream out;
     order.SaveToStream(out);
   } catch (const kvf::EKvfError&) {
@@ -56,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     kvf::TSpecStream s(bytes);
     kvf::TkvfOrderSelection selection;
-    bool converted = false;
-    selection.LoadFromStream(s, converted);
+    selection.LoadFromStream(s);
   } catch (const kvf::EKvfError&) {
   }
   try {  // a CSV table as the catalog build reads it: each cell by its column's field

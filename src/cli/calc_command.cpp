@@ -130,7 +130,12 @@ int RunCalc(const std::vector<std::string>& argv) {
   }
   if (const auto file = args.Value("out")) {
     CheckOverwrite(*file, args);
-    if (!order.SaveToFile(*file)) failed = true;
+    try {
+      order.SaveToFile(*file);
+    } catch (const EKvfError& e) {  // the JSON is printed all the same
+      ShowError(e.what());
+      failed = true;
+    }
   }
   TSavedOrder saved;
   if (args.Flag("save")) {

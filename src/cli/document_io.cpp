@@ -16,20 +16,24 @@
 
 namespace kvf::cli {
 
+TConvertQuestion ConvertPolicy(const TArgs& args) {
+  const bool convert = !args.Flag("no-convert");
+  return [convert](const std::string& question) {
+    const std::optional<bool> before = Console().ConfirmAnswer;
+    Console().ConfirmAnswer = convert;  // the question shown with the answer it takes
+    const bool answer = AskConfirm(question, convert);
+    Console().ConfirmAnswer = before;
+    return answer;
+  };
+}
+
 void LoadOrder(const std::string& file, const TArgs& args, TkvfOrder& order) {
-  if (args.Flag("no-convert")) Console().ConfirmAnswer = false;
-  bool converted = false;
-  const bool ok = order.LoadFromFile(file, converted);
-  Console().ConfirmAnswer.reset();
-  if (!ok) throw TReportedFailure();  // the loader showed why
+  if (!SayDocumentRead(order.LoadFromFile(file, ConvertPolicy(args)))) throw TReportedFailure();
 }
 
 void LoadSelection(const std::string& file, const TArgs& args, TkvfOrderSelection& selection) {
-  if (args.Flag("no-convert")) Console().ConfirmAnswer = false;
-  bool converted = false;
-  const bool ok = selection.LoadFromFile(file, converted);
-  Console().ConfirmAnswer.reset();
-  if (!ok) throw TReportedFailure();
+  if (!SayDocumentRead(selection.LoadFromFile(file, ConvertPolicy(args)))) throw TReportedFailure();
+  selection.OrderReading = {ConvertPolicy(args), SayDocumentRead};
 }
 
 void PrintJson(const nlohmann::ordered_json& j) {

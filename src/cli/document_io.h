@@ -11,8 +11,11 @@
 
 namespace kvf::cli {
 
+// What kvf answers when an older file is read: yes, --no-convert no.
+TConvertQuestion ConvertPolicy(const TArgs& args);
 // Loads the order; --no-convert refuses the conversion of an older file.
-// A load that fails raises TReportedFailure (the loader showed its message).
+// A load that fails says why and raises TReportedFailure. The selection reads
+// its orders by the same policy.
 void LoadOrder(const std::string& file, const TArgs& args, TkvfOrder& order);
 void LoadSelection(const std::string& file, const TArgs& args, TkvfOrderSelection& selection);
 // Refuses an existing file unless --force is given.

@@ -8,6 +8,7 @@
 
 #include "cli/catalog_access.h"
 #include "cli/command.h"
+#include "cli/document_io.h"
 #include "core/config_store.h"
 #include "core/configuration.h"
 #include "core/error.h"
@@ -40,12 +41,11 @@ TExportFormat FormatOf(const std::string& name) {
 }
 
 // The document's material lines in its own pricing context, and its number.
-TkvfMatList Materials(const std::string& file, std::string& number) {
+TkvfMatList Materials(const std::string& file, const TArgs& args, std::string& number) {
   TkvfMatList lines;
-  bool converted = false;
   if (std::filesystem::path(file).extension() == ".kfs370") {
     TkvfOrderSelection selection;
-    if (!selection.LoadFromFile(file, converted)) throw TReportedFailure();
+    LoadSelection(file, args, selection);
     std::vector<std::string> missing;
     selection.CollectMaterials(lines, &missing);
     for (const std::string& m : missing) std::fprintf(stderr, "Не найдено: %s\n", m.c_str());
@@ -53,7 +53,7 @@ TkvfMatList Materials(const std::string& file, std::string& number) {
     number = selection.FSelectionNo;
   } else {
     TkvfOrder order;
-    if (!order.LoadFromFile(file, converted)) throw TReportedFailure();
+    LoadOrder(file, args, order);
     order.CollectMaterials(lines);
     number = order.FOrderNo;
   }
@@ -123,7 +123,7 @@ int RunExport(const std::vector<std::string>& argv) {
   setup.Load(Config(), store);  // firm, FTP and the defaults of the configuration
 
   std::string number;
-  const TkvfMatList lines = Materials(args.Positional()[1], number);
+  const TkvfMatList lines = Materials(args.Positional()[1], args, number);
   TExportParams p = LoadExportParams(format, store, setup, number, Config().ExportDir, Now());
   if (const auto v = args.Value("firm-id")) p.firmId = *v;
   if (const auto v = args.Value("firm-name")) p.firmName = *v;

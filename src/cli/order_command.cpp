@@ -45,7 +45,7 @@ int ChangePositions(TkvfOrder& order, bool includedOnly, F change) {
 }
 
 int Finish(TkvfOrder& order, const std::string& file, const TArgs& args, int failures) {
-  if (args.Flag("write") && !order.SaveToFile(file)) return 1;
+  if (args.Flag("write")) order.SaveToFile(file);
   PrintOrderJson(order);
   return failures > 0 ? 1 : 0;
 }
@@ -115,7 +115,8 @@ int RunOrder(const std::vector<std::string>& argv) {
     CheckOverwrite(args.Positional()[1], args);
     TkvfOrder order;
     OrderFromJson(j, order);
-    return order.SaveToFile(args.Positional()[1]) ? 0 : 1;
+    order.SaveToFile(args.Positional()[1]);
+    return 0;
   }
   if (verb == "recalc" || verb == "reprice") {
     args.ExpectPositional(1, 1, "kvf order recalc|reprice FILE [--catalog DIR | --config NAME] [--debug] [--write]");

@@ -75,7 +75,7 @@ int AddOrders(const TArgs& args) {
   bool failed = false;
   for (size_t i = 1; i < args.Positional().size(); ++i)
     if (window.AddOrder(args.Positional()[i]) < 0) failed = true;
-  if (!window.Selection().SaveToFile(file)) return 1;
+  window.Selection().SaveToFile(file);
   return failed ? 1 : 0;
 }
 
@@ -100,7 +100,8 @@ int RunSelection(const std::vector<std::string>& argv) {
     CheckOverwrite(args.Positional()[1], args);
     TkvfOrderSelection selection;
     SelectionFromJson(j, selection);
-    return selection.SaveToFile(args.Positional()[1]) ? 0 : 1;
+    selection.SaveToFile(args.Positional()[1]);
+    return 0;
   }
   if (verb == "materials") {
     args.ExpectPositional(1, 1, "kvf selection materials ФАЙЛ [--orders ПАПКА] [--catalog ПАПКА | --config ИМЯ] [--csv | --json]");
@@ -129,7 +130,7 @@ int RunSelection(const std::vector<std::string>& argv) {
     SetOrdersDir(args, selection);
     std::vector<std::string> missing;
     selection.RefreshItems(args.Flag("update-included"), &missing);
-    if (args.Flag("write") && !selection.SaveToFile(file)) return 1;
+    if (args.Flag("write")) selection.SaveToFile(file);
     PrintJson(SelectionToJson(selection));
     return ReportMissing(missing) ? 0 : 1;
   }

@@ -31,9 +31,6 @@ float MaterialQuantity(int32_t count, float lengthMm);
 // for (0.32 m, not 0.3199999928).
 TMoney LineCost(TMoney price, float quantity);
 
-// Copies a line through its record; an error is shown ("Ошибка копирования материала!...").
-void AssignMaterial(TkvfMatListItem& target, const TkvfMatListItem& source);
-
 // Merges a line into a list: the first line of the same article takes the
 // quantity (times the factor) and its cost is computed again; a new article is
 // appended as a copy with the multiplied quantity.

@@ -7,6 +7,7 @@
 
 #include "core/currency_rates.h"
 #include "core/datetime.h"
+#include "core/document_file.h"
 #include "core/money.h"
 #include "engine/construction.h"
 #include "engine/mat_list.h"
@@ -63,19 +64,16 @@ class TkvfOrder {
   // Adds the material lines of every included position to the list, merged by article.
   void CollectMaterials(TkvfMatList& list) const;
 
-  // The order record. Reading checks the header ("Данный файл не является файлом
-  // заказа!") and the version label after the seventh value: an older file is
-  // converted when AskConfirm agrees (converted := true), otherwise reading stops;
-  // a newer file is refused with a warning and reading stops. A stop returns false
-  // after its message: the order is not loaded and nothing may be written over the
-  // file it came from. A damaged record raises EKvfError.
+  // The order record: its head by the document rule (kOrderFile), then the
+  // fields of engine/record_fields.h in the file's layout. A read that is not
+  // Ok() leaves the order unloaded, and nothing may be written over the file it
+  // came from. A damaged record raises EKvfError.
   void SaveToStream(TSpecStream& s);
-  bool LoadFromStream(TSpecStream& s, bool& converted);
-  // Whole files, replaced atomically on saving. Errors are shown ("Ошибка
-  // сохранения заказа!...", "Ошибка загрузки заказа!...") and give false, as
-  // does a load that stopped.
-  bool SaveToFile(const std::string& fileName);
-  bool LoadFromFile(const std::string& fileName, bool& converted);
+  TDocumentRead LoadFromStream(TSpecStream& s, const TConvertQuestion& convert = {});
+  // Whole files, replaced atomically on saving ("Ошибка сохранения заказа!..."
+  // raised); a damaged or unreadable file is Failed ("Ошибка загрузки заказа!...").
+  void SaveToFile(const std::string& fileName);
+  TDocumentRead LoadFromFile(const std::string& fileName, const TConvertQuestion& convert = {});
 
  private:
   void ResetToDefaults();

@@ -118,8 +118,7 @@ void TMaterialMerger::Add(const TkvfMatListItem& line, int32_t factor) {
     }
     return;
   }
-  TkvfMatListItem copy;
-  AssignMaterial(copy, line);
+  TkvfMatListItem copy = line;
   copy.FNumber = QuantitySum(0, added);
   copy.FCost = LineCost(copy.FPrice, copy.FNumber);
   list_.push_back(std::move(copy));

@@ -64,9 +64,10 @@ TOrderImpact OrderImpact(const std::string& orderNo, const std::string& file) {
   impact.orderNo = orderNo;
   impact.file = file;
   TkvfOrder order;
-  bool converted = false;
-  if (!order.LoadFromFile(file, converted)) {
+  // an older file is read as it is: nothing is written back
+  if (const TDocumentRead read = order.LoadFromFile(file); !read.Ok()) {
     impact.error = "файл заказа не прочитан";
+    if (!read.message.empty()) impact.error += ": " + ReplaceText(read.message, "\r\n", " ", false);
     return impact;
   }
   if (impact.orderNo.empty()) impact.orderNo = order.FOrderNo;

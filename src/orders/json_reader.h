@@ -37,6 +37,7 @@ class TJsonReader {
   // Raises for the first member that no call named.
   void Finish() const;
   const std::string& Where() const { return where_; }
+  const TJson& Json() const { return j_; }
 
  private:
   const TJson* Member(const char* name);  // marks it known; null when missing or null

@@ -104,8 +104,8 @@ void TOrderWindow::TakeNewOrder(std::unique_ptr<TkvfOrder> order) {
 
 bool TOrderWindow::OpenOrder(const std::string& file) {
   auto loaded = std::make_unique<TkvfOrder>();
-  bool converted = false;
-  if (!loaded->LoadFromFile(file, converted)) return false;
+  const TDocumentRead read = loaded->LoadFromFile(file, AskToConvert);
+  if (!SayDocumentRead(read)) return false;
   order_ = std::move(loaded);
   undo_.reset();
   fileName_ = file;
@@ -113,7 +113,7 @@ bool TOrderWindow::OpenOrder(const std::string& file) {
   lastOrderNo_ = order_->FOrderNo;
   lastCustomer_ = order_->FCustomer;
   lastObject_ = order_->FObjectName;
-  saved_ = !converted;  // a converted order counts as changed
+  saved_ = !read.Converted();  // a converted order counts as changed
   selIndex_ = order_->Count() > 0 ? 0 : -1;
   Activate();
   return true;
@@ -213,9 +213,12 @@ bool TOrderWindow::SaveOrder(const std::string& file) {
       throw EKvfError("");
     }
     CreateFolderOf(written);
-    if (!o.SaveToFile(written)) {  // reported by the save
+    try {
+      o.SaveToFile(written);
+    } catch (const EKvfError& e) {  // "Ошибка сохранения заказа!..."
       writeFailed = true;
-      throw EKvfError("");
+      ShowError(e.what());
+      throw;
     }
     if (!saveAs && !SameTextI(target, fileName_)) {
       CreateFolderOf(target);
@@ -527,8 +530,7 @@ void TOrderWindow::AppendNumbered(std::unique_ptr<TkvfConstruction> position) {
 
 int TOrderWindow::MergeFromFile(const std::string& file) {
   TkvfOrder source;
-  bool converted = false;
-  if (!source.LoadFromFile(file, converted)) return -1;
+  if (!SayDocumentRead(source.LoadFromFile(file, AskToConvert))) return -1;
   const bool hadPositions = order_->Count() > 0;
   int added = 0;
   try {

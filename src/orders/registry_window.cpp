@@ -147,8 +147,7 @@ int TRegistryWindow::RegisterFiles(const std::vector<std::string>& files) {
     TWaitGuard wait;
     for (const std::string& file : files) {
       TkvfOrder order;
-      bool converted = false;
-      if (!order.LoadFromFile(file, converted)) continue;  // reported by the load
+      if (!SayDocumentRead(order.LoadFromFile(file, AskToConvert))) continue;
       if (order.FOrderNo.empty()) {
         ShowError("Загружаемый заказ не имеет номера!\r\nДля учета заказа необходимо наличие номера.");
         continue;
@@ -346,11 +345,12 @@ bool TRegistryWindow::RefreshCurrentRow(bool ask) {
   const auto file = CurrentOrderFile();
   if (!file) return false;
   TkvfOrder order;
-  bool converted = false;
+  TDocumentRead read;
   {
     TWaitGuard wait;
-    if (!order.LoadFromFile(*file, converted)) return false;
+    read = order.LoadFromFile(*file, AskToConvert);
   }
+  if (!SayDocumentRead(read)) return false;
   if (order.FOrderNo != t.AsString("No")) {
     ShowError("Изменился номер заказ, обновить данные невозможно!\r\nПеререгистрируйте заказ.");
     return false;

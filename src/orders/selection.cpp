@@ -10,11 +10,23 @@
 #include "core/document_file.h"
 #include "core/error.h"
 #include "core/prompts.h"
+#include "engine/record_file.h"
+#include "orders/selection_fields.h"
 #include "core/spec_stream.h"
 #include "core/text_utils.h"
 
 namespace kvf {
 namespace {
+
+const TDocumentKind kSelectionFile{
+    kSelectionHeader,
+    kSelectionVersion,
+    "Данный файл не является файлом Dalnor Stemwick!",
+    "Необходимо конвертировать файл выборки!\r\nЗагружаемая версия: {0}\r\nТекущая версия: {1}",
+    "Вы пытаетесь открыть выборку, созданную более новой версией программы, чем текущая.\r\n"
+    "Данный модуль поддерживает файлы выборки\r\nверсии не старше: {0}!\r\nЗагружаемая версия: {1}",
+    "Ошибка загрузки выборки",
+    "Ошибка сохранения выборки"};
 
 bool Less(const std::tuple<const std::string*, const std::string*, const std::string*>& a,
           const std::tuple<const std::string*, const std::string*, const std::string*>& b) {
@@ -36,8 +48,9 @@ TkvfConstruction* TkvfOrderSelectionItem::FindPosition(TkvfOrder& order) const {
   const std::string file = OrderFileName();
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return nullptr;
-  bool converted = false;
-  if (!order.LoadFromFile(file, converted)) return nullptr;
+  const TDocumentRead read = order.LoadFromFile(file, FOwner ? FOwner->OrderReading.convert : TConvertQuestion());
+  if (FOwner && FOwner->OrderReading.say) FOwner->OrderReading.say(read);
+  if (!read.Ok()) return nullptr;
   return order.FindPosition(FPosNo);
 }
 
@@ -78,10 +91,14 @@ void TkvfOrderSelection::WalkPositions(bool includedOnly, F visit, std::vector<s
     const std::string file = item->OrderFileName();
     if (file != loadedFile || loadedFile.empty()) {
       loadedFile = file;
-      bool converted = false;
       std::error_code ec;
       const bool exists = std::filesystem::exists(file, ec);
-      loaded = exists && order.LoadFromFile(file, converted);
+      loaded = false;
+      if (exists) {
+        const TDocumentRead read = order.LoadFromFile(file, OrderReading.convert);
+        if (OrderReading.say) OrderReading.say(read);
+        loaded = read.Ok();
+      }
       if (loaded && loadedOrders) loadedOrders->push_back(order.FOrderNo);
       if (!loaded && missing)
         missing->push_back(fmt::format("{}: файл заказа {}", item->FOrderFile, exists ? "не загружен" : "не найден"));
@@ -152,95 +169,25 @@ void TkvfOrderSelection::SortByFile() {
 
 void TkvfOrderSelection::SaveToStream(TSpecStream& s) {
   FVersion = kSelectionVersion;
-  s.WriteStr(FHeader);
-  s.WriteStr(FVersion);
-  s.WriteInt(FReserved1);
-  s.WriteInt(FReserved2);
-  s.WriteDate(FCreated1);
-  s.WriteDate(FCreated2);
-  s.WriteInt(FReserved3);
-  s.WriteStr(FSelectionNo);
-  s.WriteDate(FSelDate);
-  s.WriteStr(FSelName);
-  WriteCurrencyRates(s, FCurrencyRates);
-  s.WriteInt(FCurrencyID);
-  s.WriteInt(FPriceGroupNo);
-  s.WriteFloat(FNDSTax);
-  s.WriteByte(FRoundMode);
-  s.WriteLines(FNote);
-  s.WriteInt(static_cast<int32_t>(Items.size()));
-  for (const auto& i : Items) {
-    s.WriteBool(i->FIncluded);
-    s.WriteStr(i->FOrderNo);
-    s.WriteStr(i->FPosNo);
-    s.WriteFloat(i->FWidth);
-    s.WriteFloat(i->FHeight);
-    s.WriteInt(i->FNumber);
-    s.WriteStr(i->FName);
-    s.WriteStr(i->FOrderFile);
-  }
+  WriteDocumentHead(s, FHeader, FVersion);
+  TRecordWriter out(s);
+  SelectionFields(out, *this);
 }
 
-bool TkvfOrderSelection::LoadFromStream(TSpecStream& s, bool& converted) {
-  converted = false;
-  if (!s.StartsWithStr(kSelectionHeader)) {
-    ShowError("Данный файл не является файлом Dalnor Stemwick!");
-    return false;
-  }
-  FHeader = s.ReadStr();
-  FVersion = s.ReadStr();
-  if (FVersion != kSelectionVersion) {
-    if (IsVersionOlder(FVersion, kSelectionVersion)) {
-      if (!AskConfirm(fmt::format("Необходимо конвертировать файл выборки!\r\nЗагружаемая версия: {}\r\nТекущая версия: {}",
-                                  FVersion, kSelectionVersion)))
-        return false;
-      converted = true;
-    } else {
-      ShowWarning(fmt::format("Вы пытаетесь открыть выборку, созданную более новой версией программы, чем текущая.\r\n"
-                              "Данный модуль поддерживает файлы выборки\r\nверсии не старше: {}!\r\nЗагружаемая версия: {}",
-                              kSelectionVersion, FVersion));
-      return false;
-    }
-  }
-  FReserved1 = s.ReadInt();
-  FReserved2 = s.ReadInt();
-  FCreated1 = s.ReadDate();
-  FCreated2 = s.ReadDate();
-  FReserved3 = s.ReadInt();
-  FSelectionNo = s.ReadStr();
-  FSelDate = s.ReadDate();
-  FSelName = s.ReadStr();
-  FCurrencyRates = ReadCurrencyRates(s);
-  FCurrencyID = s.ReadInt();
-  FPriceGroupNo = s.ReadInt();
-  FNDSTax = s.ReadSingle();
-  FRoundMode = s.ReadByte();
-  FNote = s.ReadLines();
-  Items.clear();
-  const int32_t items =
-      s.ReadCount(4 * TSpecStream::kValueSize + 4 * TSpecStream::kMinStrSize, "позиции выборки");
-  for (int32_t k = 0; k < items; ++k) {
-    TkvfOrderSelectionItem& i = AddItem();
-    i.FIncluded = s.ReadBool();
-    i.FOrderNo = s.ReadStr();
-    i.FPosNo = s.ReadStr();
-    i.FWidth = s.ReadSingle();
-    i.FHeight = s.ReadSingle();
-    i.FNumber = s.ReadInt();
-    i.FName = s.ReadStr();
-    i.FOrderFile = s.ReadStr();
-  }
-  return true;
+TDocumentRead TkvfOrderSelection::LoadFromStream(TSpecStream& s, const TConvertQuestion& convert) {
+  TDocumentRead read = ReadDocumentHead(s, kSelectionFile, FHeader, FVersion, convert);
+  if (!read.Ok()) return read;
+  TRecordReader in(s, TRecordLayout());
+  SelectionFields(in, *this);
+  return read;
 }
 
-bool TkvfOrderSelection::SaveToFile(const std::string& fileName) {
-  return SaveDocumentFile(fileName, "Ошибка сохранения выборки", [this](TSpecStream& s) { SaveToStream(s); });
+void TkvfOrderSelection::SaveToFile(const std::string& fileName) {
+  SaveDocumentFile(fileName, kSelectionFile, [this](TSpecStream& s) { SaveToStream(s); });
 }
 
-bool TkvfOrderSelection::LoadFromFile(const std::string& fileName, bool& converted) {
-  converted = false;
-  return LoadDocumentFile(fileName, "Ошибка загрузки выборки",
-                          [&](TSpecStream& s) { return LoadFromStream(s, converted); });
+TDocumentRead TkvfOrderSelection::LoadFromFile(const std::string& fileName, const TConvertQuestion& convert) {
+  return LoadDocumentFile(fileName, kSelectionFile, [&](TSpecStream& s) { return LoadFromStream(s, convert); });
 }
 
 }  // namespace kvf

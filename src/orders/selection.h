@@ -1,6 +1,7 @@
 #pragma once
 // The order selection: items that name an order file and a position number;
 // the position is read from the order file whenever it is needed.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,15 @@ class TkvfOrderSelection {
   std::vector<std::string> FNote;
   std::vector<std::unique_ptr<TkvfOrderSelectionItem>> Items;
 
+  // How the walks below read the order files, set by the window or command
+  // that holds the selection: whether an older file is read (unset: yes,
+  // without asking) and what is said of each read (unset: nothing; an item
+  // whose order did not load is named in `missing` all the same).
+  struct TOrderReading {
+    TConvertQuestion convert;
+    std::function<bool(const TDocumentRead&)> say;
+  } OrderReading;
+
   // The selection's currency, tax and rates: what its material list is priced in.
   TPricingContext Pricing() const { return {FCurrencyID, FNDSTax, &FCurrencyRates}; }
   int Count() const { return static_cast<int>(Items.size()); }
@@ -81,12 +91,12 @@ class TkvfOrderSelection {
   void SortByName();
   void SortByFile();
 
+  // The selection record: its head by the document rule, then the fields of
+  // orders/selection_fields.h (see the order file).
   void SaveToStream(TSpecStream& s);
-  // Header and version checks stop reading with their message and false (see the
-  // order file); a damaged record raises EKvfError.
-  bool LoadFromStream(TSpecStream& s, bool& converted);
-  bool SaveToFile(const std::string& fileName);  // "Ошибка сохранения выборки!..."
-  bool LoadFromFile(const std::string& fileName, bool& converted);  // "Ошибка загрузки выборки!..."
+  TDocumentRead LoadFromStream(TSpecStream& s, const TConvertQuestion& convert = {});
+  void SaveToFile(const std::string& fileName);  // raises "Ошибка сохранения выборки!..."
+  TDocumentRead LoadFromFile(const std::string& fileName, const TConvertQuestion& convert = {});
 
  private:
   // Calls `visit` with each item and its position (null when not found).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <fmt/format.h>
 
 #include "catalog/lookups.h"
@@ -25,6 +26,7 @@ TSelectionWindow::TSelectionWindow(TSelectionWindowHost& host, const TkvfConfig&
   selection_->FPriceGroupNo = 0;
   selection_->FSelDate = Today();
   LoadCurrencyRates(selection_->FCurrencyRates);
+  selection_->OrderReading = {AskToConvert, SayDocumentRead};
 }
 
 void TSelectionWindow::Select(int index) { selIndex_ = index >= 0 && index < selection_->Count() ? index : -1; }
@@ -49,11 +51,18 @@ namespace {
 // Written under the selection's lock, so that it never interleaves with
 // another program's read-modify-write of the same file (kvf selection add).
 bool SaveLocked(TkvfOrderSelection& s, const std::string& file) {
+  std::optional<TFileLock> lock;
   try {
-    const TFileLock lock(file);
-    return s.SaveToFile(file);
+    lock.emplace(file);
   } catch (const EKvfError& e) {
     ShowError(fmt::format("Ошибка сохранения выборки!\r\n({})", e.what()));
+    return false;
+  }
+  try {
+    s.SaveToFile(file);
+    return true;
+  } catch (const EKvfError& e) {  // "Ошибка сохранения выборки!..."
+    ShowError(e.what());
     return false;
   }
 }
@@ -62,13 +71,14 @@ bool SaveLocked(TkvfOrderSelection& s, const std::string& file) {
 
 bool TSelectionWindow::OpenSelection(const std::string& file) {
   auto loaded = std::make_unique<TkvfOrderSelection>();
-  bool converted = false;
-  if (!loaded->LoadFromFile(file, converted)) return false;
+  const TDocumentRead read = loaded->LoadFromFile(file, AskToConvert);
+  if (!SayDocumentRead(read)) return false;
+  loaded->OrderReading = {AskToConvert, SayDocumentRead};
   selection_ = std::move(loaded);
   fileName_ = file;
   isNew_ = false;
   lastSelectionNo_ = selection_->FSelectionNo;
-  saved_ = !converted;
+  saved_ = !read.Converted();
   selIndex_ = selection_->Count() > 0 ? 0 : -1;
   Activate();
   return true;
@@ -121,8 +131,7 @@ bool TSelectionWindow::CanClose() {
 
 int TSelectionWindow::AddOrder(const std::string& file) {
   TkvfOrder order;
-  bool converted = false;
-  if (!order.LoadFromFile(file, converted)) return -1;
+  if (!SayDocumentRead(order.LoadFromFile(file, AskToConvert))) return -1;
   int touched = 0;
   for (const auto& p : order.Positions) {
     int width = 0, height = 0;

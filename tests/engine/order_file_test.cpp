@@ -56,9 +56,7 @@ TEST(OrderFile, ReadsBackExactlyAndStartsWithHeaderAndLabel) {
 
   TkvfOrder back;
   out.Seek(0);
-  bool converted = true;
-  back.LoadFromStream(out, converted);
-  EXPECT_FALSE(converted);
+  EXPECT_EQ(back.LoadFromStream(out).outcome, TReadOutcome::Loaded);
   EXPECT_EQ(out.Remaining(), 0u);
   EXPECT_EQ(back.FMaterial, 0);  // not part of the record
   TSpecStream again;
@@ -176,13 +174,17 @@ TEST(OrderFile, ReadsEveryOlderLayoutAfterTheConversionQuestion) {
     test::TScriptedUi ui;
     TSpecStream s(OlderFile(c.label));
     TkvfOrder order;
-    bool converted = false;
-    order.LoadFromStream(s, converted);
-    EXPECT_TRUE(converted);
+    std::vector<std::string> asked;
+    const TDocumentRead read = order.LoadFromStream(s, [&](const std::string& question) {
+      asked.push_back(question);
+      return true;
+    });
+    EXPECT_EQ(read.outcome, TReadOutcome::Converted);
     EXPECT_EQ(s.Remaining(), 0u);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text, std::string("Необходимо конвертировать файл заказа!\r\nЗагружаемая версия: ") + c.label +
-                                    "\r\nТекущая версия: 26.12.2019");
+    EXPECT_TRUE(ui.boxes.empty()) << "the reader itself shows nothing";
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::string("Необходимо конвертировать файл заказа!\r\nЗагружаемая версия: ") + c.label +
+                            "\r\nТекущая версия: 26.12.2019");
     EXPECT_EQ(order.FVersion, c.label);
     EXPECT_EQ(order.FFalzType, c.falz);
     EXPECT_EQ(order.FLegacyText1, c.legacy);
@@ -202,48 +204,56 @@ TEST(OrderFile, ReadsEveryOlderLayoutAfterTheConversionQuestion) {
   }
   TSpecStream same(OlderFile("26.12.2019"));
   TkvfOrder current;
-  bool converted = true;
-  current.LoadFromStream(same, converted);
-  EXPECT_FALSE(converted);
+  EXPECT_EQ(current.LoadFromStream(same, [](const std::string&) -> bool { throw std::logic_error("asked"); }).outcome,
+            TReadOutcome::Loaded);
   EXPECT_EQ(current.Positions[0]->FFlugel1->FComplement->Items[0].FSideNo, 3);
 }
 
-TEST(OrderFile, AStoppedReadIsAFailedLoad) {
+TEST(OrderFile, AStoppedReadIsAnOutcomeThatTheReaderLeavesToItsCallerToSay) {
   struct Case {
     const char* what;
     std::string bytes;
-    int answer;  // to the conversion question
-    const char* kind;
+    bool convert;  // the policy's answer
+    TReadOutcome outcome;
+    const char* kind;  // of the box SayDocumentRead shows; "" none
     const char* message;
   };
   std::string foreign = OlderFile("26.12.2019");
   foreign.replace(4, 28, "Korvane Furniture Selection");
   foreign[0] = 27;
   const Case cases[] = {
-      {"refused conversion", OlderFile("23.07.2019"), 0, "confirm", "Необходимо конвертировать файл заказа!"},
-      {"newer file", OlderFile("01.01.2030"), 1, "warning",
+      {"refused conversion", OlderFile("23.07.2019"), false, TReadOutcome::Declined, "", ""},
+      {"newer file", OlderFile("01.01.2030"), true, TReadOutcome::Newer, "warning",
        "Вы пытаетесь открыть заказ, созданный более новой версией программы, чем текущая.\r\nДанный модуль "
        "технолога поддерживает файлы заказа\r\nверсии не старше: 26.12.2019!\r\nЗагружаемая версия: 01.01.2030"},
-      {"foreign header", foreign, 1, "error", "Данный файл не является файлом заказа!"},
+      {"foreign header", foreign, true, TReadOutcome::NotThisKind, "error", "Данный файл не является файлом заказа!"},
   };
   test::TTempDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::TScriptedUi ui;
-    ui.answers = {c.answer, c.answer};
+    const TConvertQuestion policy = [&](const std::string&) { return c.convert; };
     TSpecStream s(c.bytes);
     TkvfOrder order;
-    bool converted = true;
-    EXPECT_FALSE(order.LoadFromStream(s, converted));
-    EXPECT_FALSE(converted);
+    const TDocumentRead read = order.LoadFromStream(s, policy);
+    EXPECT_EQ(read.outcome, c.outcome);
+    EXPECT_FALSE(read.Ok());
     EXPECT_EQ(order.Count(), 0);
-    ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].kind, c.kind);
-    EXPECT_EQ(ui.boxes[0].text.rfind(c.message, 0), 0u) << ui.boxes[0].text;
-    WriteFileAtomic(dir / "a.kfo370", c.bytes);  // the file gives false and no second box
+    EXPECT_EQ(read.message, c.message);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_FALSE(SayDocumentRead(read));
+    if (*c.kind) {
+      ASSERT_EQ(ui.boxes.size(), 1u);
+      EXPECT_EQ(ui.boxes[0].kind, c.kind);
+      EXPECT_EQ(ui.boxes[0].text, c.message);
+    } else {
+      EXPECT_TRUE(ui.boxes.empty());
+    }
+    WriteFileAtomic(dir / "a.kfo370", c.bytes);  // the file comes to the same
     TkvfOrder fromFile;
-    EXPECT_FALSE(fromFile.LoadFromFile((dir / "a.kfo370").string(), converted));
-    EXPECT_EQ(ui.boxes.size(), 2u);
+    const TDocumentRead fileRead = fromFile.LoadFromFile((dir / "a.kfo370").string(), policy);
+    EXPECT_EQ(fileRead.outcome, c.outcome);
+    EXPECT_EQ(fileRead.message, c.message);
   }
 }
 
@@ -257,10 +267,9 @@ TEST(OrderFile, EveryTruncationAndDamageFailsTheLoad) {
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     TSpecStream s(bytes.substr(0, cut));
     TkvfOrder damaged;
-    bool converted = false;
     bool loaded = true;
     try {
-      loaded = damaged.LoadFromStream(s, converted);
+      loaded = damaged.LoadFromStream(s).Ok();
     } catch (const EKvfError&) {
       loaded = false;
     }
@@ -273,20 +282,29 @@ TEST(OrderFile, EveryTruncationAndDamageFailsTheLoad) {
   huge[countAt + 11] = '\x7F';
   WriteFileAtomic(dir / "c.kfo370", huge);
   TkvfOrder damaged;
-  bool converted = false;
-  EXPECT_FALSE(damaged.LoadFromFile((dir / "c.kfo370").string(), converted));
-  EXPECT_EQ(ui.boxes.back().text.rfind("Ошибка загрузки заказа!\r\n(", 0), 0u);
+  const struct {
+    std::string file;
+    const char* message;  // how the failure's words start
+  } failed[] = {{(dir / "c.kfo370").string(), "Ошибка загрузки заказа!\r\n("},
+                {(dir / "cut.kfo370").string(), "Ошибка загрузки заказа!\r\n(Неожиданный конец потока"},
+                {(dir / "missing.kfo370").string(), "Ошибка загрузки заказа!\r\n("},
+                {"", ""}};
   WriteFileAtomic(dir / "cut.kfo370", bytes.substr(0, bytes.size() - 3));
-  EXPECT_FALSE(damaged.LoadFromFile((dir / "cut.kfo370").string(), converted));
-  EXPECT_EQ(ui.boxes.back().text.rfind("Ошибка загрузки заказа!\r\n(Неожиданный конец потока", 0), 0u)
-      << ui.boxes.back().text;
-  EXPECT_FALSE(order.LoadFromFile((dir / "missing.kfo370").string(), converted));
-  EXPECT_FALSE(order.LoadFromFile("", converted));
-  EXPECT_FALSE(order.SaveToFile((dir / "no/such/dir/x.kfo370").string()));
-  EXPECT_EQ(ui.boxes.back().text.rfind("Ошибка сохранения заказа!\r\n(", 0), 0u);
+  for (const auto& f : failed) {
+    const TDocumentRead read = damaged.LoadFromFile(f.file);
+    EXPECT_EQ(read.outcome, TReadOutcome::Failed) << f.file;
+    EXPECT_EQ(read.message.rfind(f.message, 0), 0u) << read.message;
+  }
+  EXPECT_TRUE(ui.boxes.empty());
+  try {
+    order.SaveToFile((dir / "no/such/dir/x.kfo370").string());
+    ADD_FAILURE() << "saved into a folder that is not there";
+  } catch (const EKvfError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Ошибка сохранения заказа!\r\n(", 0), 0u) << e.what();
+  }
 }
 
-TEST(OrderFile, BackupsCopiesAndMaterialCopies) {
+TEST(OrderFile, BackupsAndCopies) {
   TkvfOrder order;
   Fill(order);
   TkvfConstruction& p = *order.Positions[0];
@@ -307,10 +325,6 @@ TEST(OrderFile, BackupsCopiesAndMaterialCopies) {
   } catch (const EKvfError& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Ошибка восстановления объекта из резервной копии!\r\n(", 0), 0u);
   }
-  TkvfMatListItem copy;
-  AssignMaterial(copy, order.Positions[0]->FFlugel1->FMatList[0]);
-  EXPECT_EQ(copy.FCost.ToString(), "37.5000");
-  EXPECT_EQ(copy.FNumber, 3.75f);
 }
 
 TEST(Order, TotalsSearchesAndSorting) {

@@ -30,7 +30,7 @@ std::string SavedOrder(const fs::path& file, const char* request) {
     p.position->SetFittings(*p.fittings);
     order.Positions.push_back(std::move(p.position));
   }
-  EXPECT_TRUE(order.SaveToFile(file.string()));
+  order.SaveToFile(file.string());
   return file.string();
 }
 

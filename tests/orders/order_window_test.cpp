@@ -309,7 +309,7 @@ TEST_F(OrderWindowTest, AFileOpenedElsewhereMovesIntoTheOrdersFolderOnSave) {
   Order().FOrderNo = "B-7";
   const fs::path outside = dir_ / "outside" / "b7.kfo370";
   fs::create_directories(outside.parent_path());
-  ASSERT_TRUE(Order().SaveToFile(outside.string()));
+  Order().SaveToFile(outside.string());
   ASSERT_TRUE(window_->OpenOrder(outside.string()));
   EXPECT_TRUE(window_->IsSaved());
   ASSERT_TRUE(window_->SaveOrder());
@@ -377,7 +377,7 @@ TEST_F(OrderWindowTest, MergedAndPastedPositionsTakeTheNextFreeNumber) {
       other.Positions.push_back(std::move(p));
     }
     other.Positions[1]->FPosNo = "777";
-    ASSERT_TRUE(other.SaveToFile(file.string()));
+    other.SaveToFile(file.string());
   }
   EXPECT_EQ(window_->MergeFromFile(file.string()), 2);
   EXPECT_EQ(PosNos(), (std::vector<std::string>{"001", "002", "003", "777"}));

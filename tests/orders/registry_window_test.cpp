@@ -42,7 +42,7 @@ class RegistryWindowTest : public ::testing::Test {
     order.FCurrencyID = 1;
     const fs::path file = (folder.empty() ? fs::path(config_.OrdersDir) : folder) / (no + ".kfo370");
     fs::create_directories(file.parent_path());
-    EXPECT_TRUE(order.SaveToFile(file.string()));
+    order.SaveToFile(file.string());
     return file.string();
   }
   std::vector<std::string> Numbers() {
@@ -146,10 +146,9 @@ TEST_F(RegistryWindowTest, RefreshClearFindAndSort) {
   // Refresh: the customer changed in the file; a renumbered file is refused.
   {
     TkvfOrder order;
-    bool converted = false;
-    ASSERT_TRUE(order.LoadFromFile(fs::path(config_.OrdersDir) / "A-1.kfo370", converted));
+    ASSERT_TRUE(order.LoadFromFile(fs::path(config_.OrdersDir) / "A-1.kfo370").Ok());
     order.FCustomer = "Петров И. И.";
-    ASSERT_TRUE(order.SaveToFile((fs::path(config_.OrdersDir) / "A-1.kfo370").string()));
+    order.SaveToFile((fs::path(config_.OrdersDir) / "A-1.kfo370").string());
   }
   EXPECT_TRUE(registry_->RefreshCurrentRow(false));
   EXPECT_EQ(registry_->Table().AsString("Customer"), "Петров И. И.");

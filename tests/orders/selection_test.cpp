@@ -39,7 +39,7 @@ class SelectionTest : public ::testing::Test {
                                        TMoney::FromUnits(1), TMoney::FromUnits(pieces)});
       order.Positions.push_back(std::move(p));
     }
-    ASSERT_TRUE(order.SaveToFile(orders_ + "/" + orderNo + ".kfo370"));
+    order.SaveToFile(orders_ + "/" + orderNo + ".kfo370");
   }
   TkvfOrderSelectionItem& Item(TkvfOrderSelection& s, const std::string& orderNo, const std::string& posNo) {
     TkvfOrderSelectionItem& i = s.AddItem();
@@ -66,9 +66,7 @@ TEST_F(SelectionTest, FileRoundTripHeaderAndVersions) {
   EXPECT_EQ(out.Bytes().substr(40, 10), "06.10.2015");
   out.Seek(0);
   TkvfOrderSelection back;
-  bool converted = true;
-  back.LoadFromStream(out, converted);
-  EXPECT_FALSE(converted);
+  EXPECT_EQ(back.LoadFromStream(out).outcome, TReadOutcome::Loaded);
   EXPECT_EQ(SelectionToJson(back).dump(), SelectionToJson(s).dump());
   EXPECT_EQ(back.FindItem("a1", "001"), 0);
   EXPECT_EQ(back.FindItem("a1", "002"), -1);
@@ -77,16 +75,27 @@ TEST_F(SelectionTest, FileRoundTripHeaderAndVersions) {
   std::string older = out.Bytes();
   older.replace(40, 10, "01.01.2014");
   TSpecStream olderStream(older);
-  TkvfOrderSelection converted2;
-  converted2.LoadFromStream(olderStream, converted);
-  EXPECT_TRUE(converted);
-  EXPECT_EQ(converted2.Count(), 1);
+  TkvfOrderSelection converted;
+  std::string asked;
+  EXPECT_EQ(converted
+                .LoadFromStream(olderStream,
+                                [&](const std::string& question) {
+                                  asked = question;
+                                  return true;
+                                })
+                .outcome,
+            TReadOutcome::Converted);
+  EXPECT_EQ(asked, "Необходимо конвертировать файл выборки!\r\nЗагружаемая версия: 01.01.2014\r\nТекущая версия: 06.10.2015");
+  EXPECT_EQ(converted.Count(), 1);
   std::string newer = out.Bytes();
   newer.replace(40, 10, "01.01.2030");
   TSpecStream newerStream(newer);
   TkvfOrderSelection refused;
-  EXPECT_FALSE(refused.LoadFromStream(newerStream, converted));
+  const TDocumentRead newerRead = refused.LoadFromStream(newerStream);
+  EXPECT_EQ(newerRead.outcome, TReadOutcome::Newer);
   EXPECT_EQ(refused.Count(), 0);
+  EXPECT_TRUE(ui_.boxes.empty());
+  SayDocumentRead(newerRead);
   EXPECT_EQ(ui_.boxes.back().kind, "warning");
 
   // every truncation of the file is a failed load
@@ -96,7 +105,7 @@ TEST_F(SelectionTest, FileRoundTripHeaderAndVersions) {
     TkvfOrderSelection damaged;
     bool loaded = true;
     try {
-      loaded = damaged.LoadFromStream(cutStream, converted);
+      loaded = damaged.LoadFromStream(cutStream).Ok();
     } catch (const EKvfError&) {
       loaded = false;
     }
@@ -108,8 +117,7 @@ TEST_F(SelectionTest, AnOrderFileIsNoSelection) {
   WriteOrder("A1", {"001"});
   TkvfOrderSelection s;
   Item(s, "X", "1");
-  bool converted = false;
-  EXPECT_FALSE(s.LoadFromFile(orders_ + "/A1.kfo370", converted));
+  EXPECT_FALSE(SayDocumentRead(s.LoadFromFile(orders_ + "/A1.kfo370")));
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].text, "Данный файл не является файлом Dalnor Stemwick!");
   EXPECT_EQ(s.Count(), 1);  // the previous content stays

@@ -53,7 +53,7 @@ class SelectionWindowTest : public ::testing::Test {
     }
     if (excludeSecond && order.Count() > 1) order.Positions[1]->FIncluded = false;
     const std::string file = (fs::path(Config().OrdersDir) / (no + ".kfo370")).string();
-    EXPECT_TRUE(order.SaveToFile(file));
+    order.SaveToFile(file);
     return file;
   }
 

@@ -788,9 +788,10 @@ bool TReportDesignerDlg::PreviewDocument(const std::string& documentFile) {
   TkvfOrder order;
   TkvfOrderSelection selection;
   const bool isSelection = std::filesystem::path(documentFile).extension() == ".kfs370";
-  bool converted = false;
-  if (!(isSelection ? selection.LoadFromFile(documentFile, converted) : order.LoadFromFile(documentFile, converted)))
-    return false;  // the loader said why
+  if (!SayDocumentRead(isSelection ? selection.LoadFromFile(documentFile, AskToConvert)
+                                    : order.LoadFromFile(documentFile, AskToConvert)))
+    return false;
+  selection.OrderReading = {AskToConvert, SayDocumentRead};
   try {
     TDM_Report binding;
     TReportTemplate tpl = designer_.Template();

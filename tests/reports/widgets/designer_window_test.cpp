@@ -249,8 +249,7 @@ TEST(ReportDesignerWindow, MoveTheLogoChangeACaptionAddThePhoneSaveAndPreview) {
   EXPECT_DOUBLE_EQ(saved.bands[0].objects[1].x, 11);
   {  // the next print of the file shows the change
     TkvfOrder o;
-    bool converted = false;
-    ASSERT_TRUE(o.LoadFromFile(order.string(), converted));
+    ASSERT_TRUE(o.LoadFromFile(order.string()).Ok());
     TDM_Report binding;
     const TPreparedReport printed = BuildBoundReport(binding, &o, nullptr, (dir / "order_form.xml").string());
     bool shown = false;

@@ -44,8 +44,7 @@ class ReportListDlgTest : public ::testing::Test {
     const auto calc = test::RunKvf({"calc", KVF_SOURCE_DIR "/data/requests/demo_order.json", "--catalog",
                                     test::DemoCatalogDir().string(), "--out", file.string()});
     ASSERT_EQ(calc.exitCode, 0) << calc.err;
-    bool converted = false;
-    ASSERT_TRUE(order_.LoadFromFile(file.string(), converted));
+    ASSERT_TRUE(order_.LoadFromFile(file.string()).Ok());
 
     const fs::path reports = dir_ / "reports";
     fs::create_directories(reports);
