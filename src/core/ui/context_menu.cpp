@@ -30,4 +30,18 @@ void InstallContextMenu(QAbstractScrollArea* view, QWidget* owner, std::vector<c
                    });
 }
 
+QAction* AddMenuAction(QWidget* owner, QMenu* menu, const char* name, const char* caption, const QKeySequence& key,
+                       std::function<void()> slot) {
+  QAction* a = menu->addAction(QString::fromUtf8(caption));
+  a->setObjectName(name);
+  a->setParent(owner);
+  if (!key.isEmpty()) {
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    owner->addAction(a);
+  }
+  QObject::connect(a, &QAction::triggered, owner, std::move(slot));
+  return a;
+}
+
 }  // namespace kvf

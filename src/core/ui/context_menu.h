@@ -5,6 +5,9 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QAction;
+class QKeySequence;
+class QMenu;
 class QWidget;
 
 namespace kvf {
@@ -14,5 +17,10 @@ namespace kvf {
 // this order; "" is a separator, a name with no action is left out.
 void InstallContextMenu(QAbstractScrollArea* view, QWidget* owner, std::vector<const char*> names,
                         std::function<void()> beforeShow = {});
+
+// A window's menu command: named (for the context menu and tests), with a
+// shortcut that works anywhere inside `owner`, calling `slot`.
+QAction* AddMenuAction(QWidget* owner, QMenu* menu, const char* name, const char* caption, const QKeySequence& key,
+                       std::function<void()> slot);
 
 }  // namespace kvf

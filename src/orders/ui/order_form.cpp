@@ -129,18 +129,8 @@ TOrderForm::~TOrderForm() = default;
 QAction* TOrderForm::Action(const char* name) const { return findChild<QAction*>(QLatin1String(name)); }
 
 void TOrderForm::BuildMenus(QMenuBar* bar) {
-  auto add = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& key, auto slot) {
-    QAction* a = menu->addAction(Q(caption));
-    a->setObjectName(name);
-    a->setParent(this);
-    if (!key.isEmpty()) {
-      a->setShortcut(key);
-      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(a);
-    }
-    connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
+  auto add = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& key,
+                    std::function<void()> slot) { return AddMenuAction(this, menu, name, caption, key, std::move(slot)); };
   QMenu* edit = bar->addMenu(Q("&Правка"));
   add(edit, "UndoItem", "Отменить", QKeySequence(Qt::CTRL | Qt::Key_Z), [this] {
     if (logic_->Undo()) Refresh();

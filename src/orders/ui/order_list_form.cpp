@@ -123,18 +123,8 @@ TOrderListForm::~TOrderListForm() {
 QAction* TOrderListForm::Action(const char* name) const { return findChild<QAction*>(QLatin1String(name)); }
 
 void TOrderListForm::BuildMenus(QMenuBar* bar) {
-  auto add = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& key, auto slot) {
-    QAction* a = menu->addAction(Q(caption));
-    a->setObjectName(name);
-    a->setParent(this);
-    if (!key.isEmpty()) {
-      a->setShortcut(key);
-      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(a);
-    }
-    connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
+  auto add = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& key,
+                    std::function<void()> slot) { return AddMenuAction(this, menu, name, caption, key, std::move(slot)); };
   QMenu* registry = bar->addMenu(Q("&Реестр заказов"));
   add(registry, "RegistrateOrderItem", "Зарегистрировать заказ", {}, [this] { RegisterOrder(); });
   add(registry, "OpenRegOrderItem", "Открыть заказ", {}, [this] { OpenRegistered(); });

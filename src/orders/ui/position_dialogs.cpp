@@ -80,6 +80,22 @@ TDateTime FromQDate(const QDate& d) { return EncodeDate(d.year(), d.month(), d.d
 
 }  // namespace
 
+QWidget* NotesPage(QWidget* parent, const std::vector<std::string>& lines, QPlainTextEdit*& memo) {
+  auto* notes = new QWidget(parent);
+  memo = new QPlainTextEdit(notes);
+  memo->setObjectName("Memo");
+  std::string note;
+  for (const std::string& line : lines) note += (note.empty() ? "" : "\n") + line;
+  memo->setPlainText(Q(note));
+  auto* clear = new QPushButton(Q("Очистить"), notes);
+  clear->setObjectName("ClearBut");
+  QObject::connect(clear, &QPushButton::clicked, memo, &QPlainTextEdit::clear);
+  auto* notesLayout = new QVBoxLayout(notes);
+  notesLayout->addWidget(memo);
+  notesLayout->addWidget(clear, 0, Qt::AlignRight);
+  return notes;
+}
+
 QPixmap FigurePicture(int figure, const QSize& size) {
   QPixmap pixmap(size);
   pixmap.fill(Qt::white);
@@ -371,18 +387,7 @@ TOrderPropDlg::TOrderPropDlg(TkvfOrder& order, QWidget* parent)
   moneyLayout->addLayout(ndsRow);
 
   // "Примечания"
-  auto* notes = new QWidget(pages);
-  memo_ = new QPlainTextEdit(notes);
-  memo_->setObjectName("Memo");
-  std::string note;
-  for (const std::string& line : props_.note) note += (note.empty() ? "" : "\n") + line;
-  memo_->setPlainText(Q(note));
-  auto* clear = new QPushButton(Q("Очистить"), notes);
-  clear->setObjectName("ClearBut");
-  connect(clear, &QPushButton::clicked, memo_, &QPlainTextEdit::clear);
-  auto* notesLayout = new QVBoxLayout(notes);
-  notesLayout->addWidget(memo_);
-  notesLayout->addWidget(clear, 0, Qt::AlignRight);
+  QWidget* notes = NotesPage(pages, props_.note, memo_);
 
   pages->addTab(requisites, Q("Реквизиты"));
   pages->addTab(tech, Q("Тех. данные"));

@@ -46,6 +46,10 @@ class TRatesEditor : public QWidget {
 // The picture of a figure, drawn by the sketch code (no bitmaps).
 QPixmap FigurePicture(int figure, const QSize& size);
 
+// The "Примечания" page of the order's and the selection's properties: the
+// lines in an editor ("Memo", set into `memo`) and a "Очистить" button.
+QWidget* NotesPage(QWidget* parent, const std::vector<std::string>& lines, QPlainTextEdit*& memo);
+
 class TSimplePosPropDlg : public QDialog {
  public:
   TSimplePosPropDlg(TkvfOrder& order, TkvfConstruction& position, int objectType, QWidget* parent = nullptr);

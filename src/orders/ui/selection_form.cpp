@@ -79,18 +79,7 @@ TSelectionPropDlg::TSelectionPropDlg(TkvfOrderSelection& selection, const TkvfSe
   round_->setCurrentIndex(props_.roundMode);
   form->addRow(Q("Режим округления"), round_);
   form->addRow(new TRatesEditor(props_.rates, props_.currencyID, requisites));
-  auto* notes = new QWidget(pages);
-  memo_ = new QPlainTextEdit(notes);
-  memo_->setObjectName("Memo");
-  std::string note;
-  for (const std::string& line : props_.note) note += (note.empty() ? "" : "\n") + line;
-  memo_->setPlainText(Q(note));
-  auto* clear = new QPushButton(Q("Очистить"), notes);
-  clear->setObjectName("ClearBut");
-  connect(clear, &QPushButton::clicked, memo_, &QPlainTextEdit::clear);
-  auto* notesLayout = new QVBoxLayout(notes);
-  notesLayout->addWidget(memo_);
-  notesLayout->addWidget(clear, 0, Qt::AlignRight);
+  QWidget* notes = NotesPage(pages, props_.note, memo_);
   pages->addTab(requisites, Q("Реквизиты"));
   pages->addTab(notes, Q("Примечания"));
   auto* layout = new QVBoxLayout(this);
@@ -186,18 +175,8 @@ TOrderSelectionForm::~TOrderSelectionForm() {
 }
 
 void TOrderSelectionForm::BuildMenus(QMenuBar* bar) {
-  auto add = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& key, auto slot) {
-    QAction* a = menu->addAction(Q(caption));
-    a->setObjectName(name);
-    a->setParent(this);
-    if (!key.isEmpty()) {
-      a->setShortcut(key);
-      a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-      addAction(a);
-    }
-    connect(a, &QAction::triggered, this, slot);
-    return a;
-  };
+  auto add = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& key,
+                    std::function<void()> slot) { return AddMenuAction(this, menu, name, caption, key, std::move(slot)); };
   QMenu* menu = bar->addMenu(Q("&Выборка"));
   add(menu, "PropertyItem", "&Реквизиты...", {}, [this] { Properties(); });
   add(menu, "AddOrderItem", "Добавить заказ...", QKeySequence(Qt::Key_Insert), [this] { Add(); });
