@@ -14,13 +14,9 @@
 
 namespace kvf {
 
-class TkvfOrder {
- public:
-  TkvfOrder();
-  ~TkvfOrder();
-  TkvfOrder(const TkvfOrder&) = delete;
-  TkvfOrder& operator=(const TkvfOrder&) = delete;
-
+// The order's own members: all of it but its positions (a value: the order
+// window keeps a copy of it to undo a change of the order's properties).
+struct TkvfOrderHead {
   std::string FHeader = "Korvane Furniture Order File";
   std::string FVersion = "26.12.2019";
   int32_t FReserved1 = 0, FReserved2 = 0;
@@ -39,6 +35,15 @@ class TkvfOrder {
   TkvfCurrencyRates FCurrencyRates;
   int32_t FCurrencyID = 0;
   std::vector<std::string> FNote;
+};
+
+class TkvfOrder : public TkvfOrderHead {
+ public:
+  TkvfOrder();
+  ~TkvfOrder();
+  TkvfOrder(const TkvfOrder&) = delete;
+  TkvfOrder& operator=(const TkvfOrder&) = delete;
+
   std::vector<std::unique_ptr<TkvfConstruction>> Positions;
 
   // A new position owned by this order (not yet in Positions).

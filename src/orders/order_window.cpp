@@ -78,11 +78,11 @@ std::string TOrderWindow::ProposedFileName() const {
 
 TOrderCommandStates TOrderWindow::States() const {
   TOrderCommandStates s;
-  s.save = !saved_;
+  s.save = !IsSaved();
   s.print = s.recalc = order_->HasIncluded();
   s.editDelete = selIndex_ >= 0 && selIndex_ < order_->Count();
   s.selectAll = order_->Count() > 0;
-  s.undo = undo_.has_value();
+  s.undo = CanUndo();
   return s;
 }
 
@@ -90,15 +90,47 @@ void TOrderWindow::Activate() {
   SetCurrencyDecimals(4);
 }
 
+void TOrderWindow::Reset(bool saved) {
+  undo_.clear();
+  revision_ = ++lastRevision_;
+  savedRevision_ = saved ? revision_ : -1;
+}
+
+template <typename F>
+bool TOrderWindow::Edit(F change) {
+  auto edit = std::make_unique<TOrderEdit>(*order_);
+  bool happened = false;
+  try {
+    happened = change(*edit);
+  } catch (const std::exception& e) {
+    try {
+      edit->Undo();
+    } catch (const std::exception& undo) {
+      throw EKvfError(fmt::format("{}\r\n(Изменение отменено не полностью: {})", e.what(), undo.what()));
+    }
+    throw;
+  }
+  if (!happened) {
+    edit->Undo();
+    return false;
+  }
+  Commit(std::move(edit));
+  return true;
+}
+
+void TOrderWindow::Commit(std::unique_ptr<TOrderEdit> edit) {
+  if (edit->Empty()) return;
+  undo_.push_back({std::move(edit), revision_});
+  if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
+  revision_ = ++lastRevision_;
+}
+
 void TOrderWindow::TakeNewOrder(std::unique_ptr<TkvfOrder> order) {
   order_ = std::move(order);
-  undo_.reset();
+  Reset(false);
   fileName_ = kNewFileName;
   isNew_ = true;
-  saved_ = false;
   lastOrderNo_.clear();
-  lastCustomer_.clear();
-  lastObject_.clear();
   selIndex_ = order_->Count() > 0 ? 0 : -1;
 }
 
@@ -107,13 +139,10 @@ bool TOrderWindow::OpenOrder(const std::string& file) {
   const TDocumentRead read = loaded->LoadFromFile(file, AskToConvert);
   if (!SayDocumentRead(read)) return false;
   order_ = std::move(loaded);
-  undo_.reset();
+  Reset(!read.Converted());  // a converted order counts as changed
   fileName_ = file;
   isNew_ = false;
   lastOrderNo_ = order_->FOrderNo;
-  lastCustomer_ = order_->FCustomer;
-  lastObject_ = order_->FObjectName;
-  saved_ = !read.Converted();  // a converted order counts as changed
   selIndex_ = order_->Count() > 0 ? 0 : -1;
   Activate();
   return true;
@@ -252,15 +281,13 @@ bool TOrderWindow::SaveOrder(const std::string& file) {
   if (saveAs || renamed) fileName_ = target;
   isNew_ = false;
   if (saveAs || numberChanged) WriteLastNumber();
-  saved_ = true;
+  savedRevision_ = revision_;
   lastOrderNo_ = o.FOrderNo;
-  lastCustomer_ = o.FCustomer;
-  lastObject_ = o.FObjectName;
   return true;
 }
 
 bool TOrderWindow::CanClose() {
-  if (saved_) return true;
+  if (IsSaved()) return true;
   switch (AskYesNoCancel("Сохранить заказ?")) {
     case TYesNoCancel::Cancel: return false;
     case TYesNoCancel::No: return true;
@@ -325,9 +352,11 @@ bool TOrderWindow::NewPosition() {
     std::unique_ptr<TkvfConstruction> position = order_->NewPosition();
     if (!host_.RunPositionDialog(*order_, *position)) return false;
     if (!host_.RunFittingsDialog(*position)) return false;
-    order_->Positions.push_back(std::move(position));
+    Edit([&](TOrderEdit& edit) {
+      edit.Insert(order_->Count(), std::move(position));
+      return true;
+    });
     selIndex_ = order_->Count() - 1;
-    Changed();
     return true;
   } catch (const std::exception& e) {  // the new position is freed; the order is as it was
     ShowError(e.what());
@@ -341,9 +370,10 @@ bool TOrderWindow::EditPosition() {
     std::unique_ptr<TkvfConstruction> copy = order_->NewPosition();
     copy->CopyFrom(*order_->Positions[static_cast<size_t>(selIndex_)]);
     if (!host_.RunFittingsDialog(*copy)) return false;
-    order_->Positions[static_cast<size_t>(selIndex_)] = std::move(copy);
-    Changed();
-    return true;
+    return Edit([&](TOrderEdit& edit) {
+      edit.Replace(selIndex_, std::move(copy));
+      return true;
+    });
   } catch (const std::exception& e) {
     ShowError(e.what());
     return false;
@@ -364,9 +394,10 @@ bool TOrderWindow::ResizePosition() {
     bool needsFittings = false;
     if (!host_.RunSizesDialog(*order_, *copy, *sizes, needsFittings)) return false;
     if (needsFittings && !host_.RunFittingsDialog(*copy)) return false;
-    order_->Positions[static_cast<size_t>(selIndex_)] = std::move(copy);
-    Changed();
-    return true;
+    return Edit([&](TOrderEdit& edit) {
+      edit.Replace(selIndex_, std::move(copy));
+      return true;
+    });
   } catch (const std::exception& e) {
     ShowError(e.what());
     return false;
@@ -383,48 +414,36 @@ bool TOrderWindow::DeletePositions(const std::vector<int>& indexes) {
   const std::string question =
       chosen.size() == 1 ? "Удалить позицию?" : fmt::format("Удалить выбранные позиции ({})?", chosen.size());
   if (!AskConfirm(question)) return false;
-  TUndo undo;
-  for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) {
-    auto& positions = order_->Positions;
-    undo.removed.emplace_back(*it, std::move(positions[static_cast<size_t>(*it)]));
-    positions.erase(positions.begin() + *it);
-  }
-  std::reverse(undo.removed.begin(), undo.removed.end());
+  Edit([&](TOrderEdit& edit) {
+    for (auto it = chosen.rbegin(); it != chosen.rend(); ++it) edit.Remove(*it);
+    return true;
+  });
   selIndex_ = std::min(chosen.front(), order_->Count() - 1);
-  Changed();
-  undo_ = std::move(undo);
   return true;
 }
 
 bool TOrderWindow::ClearOrder() {
   if (!AskConfirm("Удалить все позиции?")) return false;
-  TUndo undo;
-  for (size_t i = 0; i < order_->Positions.size(); ++i)
-    undo.removed.emplace_back(static_cast<int>(i), std::move(order_->Positions[i]));
-  order_->ClearPositions();
+  Edit([&](TOrderEdit& edit) {
+    for (int i = order_->Count() - 1; i >= 0; --i) edit.Remove(i);
+    return true;
+  });
   selIndex_ = -1;
-  Changed();
-  if (!undo.removed.empty()) undo_ = std::move(undo);
   return true;
 }
 
 bool TOrderWindow::Undo() {
-  if (!undo_) return false;
-  TUndo undo = std::move(*undo_);
-  auto& positions = order_->Positions;
+  if (undo_.empty()) return false;
+  TStanding last = std::move(undo_.back());
+  undo_.pop_back();
+  revision_ = last.revisionBefore;
   int select = -1;
-  for (auto& [place, position] : undo.removed) {  // ascending: each goes back where it stood
-    const int at = std::min(place, static_cast<int>(positions.size()));
-    positions.insert(positions.begin() + at, std::move(position));
-    if (select < 0) select = at;
+  try {
+    select = last.edit->Undo();
+  } catch (const std::exception& e) {
+    ShowError(fmt::format("Изменение отменено не полностью!\r\n({})", e.what()));
   }
-  for (const TkvfConstruction* pasted : undo.pasted) {
-    const auto it = std::find_if(positions.begin(), positions.end(), [pasted](const auto& p) { return p.get() == pasted; });
-    if (it != positions.end()) positions.erase(it);
-  }
-  if (select < 0) select = std::min(selIndex_, order_->Count() - 1);
-  selIndex_ = select;
-  Changed();
+  selIndex_ = select >= 0 ? select : std::min(selIndex_, order_->Count() - 1);
   return true;
 }
 
@@ -447,75 +466,95 @@ bool TOrderWindow::Find(const std::string& text) {
 
 void TOrderWindow::ToggleAllIncluded() {
   const bool uncheck = order_->Count() == 0 || order_->Positions.front()->FIncluded;
-  for (auto& p : order_->Positions) p->FIncluded = !uncheck;
-  Changed();
+  Edit([&](TOrderEdit& edit) {
+    for (int i = 0; i < order_->Count(); ++i)
+      if (order_->Positions[static_cast<size_t>(i)]->FIncluded == uncheck) edit.SetIncluded(i, !uncheck);
+    return true;
+  });
 }
 
 void TOrderWindow::SetIncluded(int index, bool included) {
   if (index < 0 || index >= order_->Count()) return;
-  TkvfConstruction& p = *order_->Positions[static_cast<size_t>(index)];
-  if (p.FIncluded == included) return;
-  p.FIncluded = included;
-  Changed();
+  if (order_->Positions[static_cast<size_t>(index)]->FIncluded == included) return;
+  Edit([&](TOrderEdit& edit) {
+    edit.SetIncluded(index, included);
+    return true;
+  });
 }
 
 void TOrderWindow::SortByPosNo() {
-  order_->SortByPosNo();
-  Changed();
+  Edit([&](TOrderEdit& edit) {
+    edit.Reorder([&](auto&) { order_->SortByPosNo(); });
+    return true;
+  });
 }
 
 void TOrderWindow::SortByName() {
-  order_->SortByName();
-  Changed();
+  Edit([&](TOrderEdit& edit) {
+    edit.Reorder([&](auto&) { order_->SortByName(); });
+    return true;
+  });
 }
 
 void TOrderWindow::MovePosition(int from, int to) {
   auto& list = order_->Positions;
   const int n = order_->Count();
   if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
-  std::unique_ptr<TkvfConstruction> moved = std::move(list[static_cast<size_t>(from)]);
-  list.erase(list.begin() + from);
-  list.insert(list.begin() + std::min(to, n - 1), std::move(moved));
+  Edit([&](TOrderEdit& edit) {
+    edit.Reorder([&](auto&) {
+      std::unique_ptr<TkvfConstruction> moved = std::move(list[static_cast<size_t>(from)]);
+      list.erase(list.begin() + from);
+      list.insert(list.begin() + std::min(to, n - 1), std::move(moved));
+    });
+    return true;
+  });
   selIndex_ = to;
-  Changed();
 }
 
 bool TOrderWindow::Recalc() {
   if (!AskConfirm("Пересчитать выделенные изделия с текущими установками?")) return false;
   Activate();
   TProgress progress("Пересчет заказа", order_->IncludedCount());
-  for (auto& p : order_->Positions) {
-    if (!p->FIncluded) continue;
-    TSpecStream backup;
+  // The positions repriced before a failure stay so (one change); the failing one is as it was.
+  auto edit = std::make_unique<TOrderEdit>(*order_);
+  bool failed = false;
+  for (int i = 0; i < order_->Count() && !failed; ++i) {
+    if (!order_->Positions[static_cast<size_t>(i)]->FIncluded) continue;
     try {
-      p->SaveBackup(backup);
-      p->RecalcPrice();
-      Changed();
+      edit->Modify(i).RecalcPrice();
     } catch (const std::exception& e) {
+      std::string message = fmt::format("{}\r\n[Позиция: {}]", e.what(), order_->Positions[static_cast<size_t>(i)]->FPosNo);
       try {
-        p->RestoreBackup(backup);
-      } catch (const std::exception&) {
+        edit->TakeBackLast();
+      } catch (const std::exception& restore) {
+        message += fmt::format("\r\n(Позиция не восстановлена: {})", restore.what());
       }
-      ShowError(fmt::format("{}\r\n[Позиция: {}]", e.what(), p->FPosNo));
-      return false;
+      ShowError(message);
+      failed = true;
+      break;
     }
     progress.Step();
   }
-  return true;
+  Commit(std::move(edit));
+  return !failed;
 }
 
 void TOrderWindow::Properties() {
   bool priceChanged = false;
-  if (!host_.RunPropertiesDialog(*order_, priceChanged)) return;
+  try {
+    if (!Edit([&](TOrderEdit& edit) { return host_.RunPropertiesDialog(edit.Head(), priceChanged); })) return;
+  } catch (const std::exception& e) {  // the order's properties are as they were
+    ShowError(e.what());
+    return;
+  }
   Activate();
-  Changed();
   if (order_->Count() > 0 && priceChanged) {
     ShowWarning("Были изменены настройки, влияющие на цену изделий.\r\nДля корректной работы необходимо пересчитать заказ!");
     host_.Post(UM_RECALC);
   }
 }
 
-void TOrderWindow::AppendNumbered(std::unique_ptr<TkvfConstruction> position) {
+void TOrderWindow::AppendNumbered(TOrderEdit& edit, std::unique_ptr<TkvfConstruction> position) {
   if (order_->FindPosition(position->FPosNo)) {
     int next = 0;
     for (const auto& p : order_->Positions) next = std::max(next, StrToIntOrZero(p->FPosNo));
@@ -523,9 +562,8 @@ void TOrderWindow::AppendNumbered(std::unique_ptr<TkvfConstruction> position) {
       position->FPosNo = fmt::format("{:03}", ++next);
     } while (order_->FindPosition(position->FPosNo));
   }
-  order_->Positions.push_back(std::move(position));
+  edit.Insert(order_->Count(), std::move(position));
   selIndex_ = order_->Count() - 1;
-  Changed();
 }
 
 int TOrderWindow::MergeFromFile(const std::string& file) {
@@ -533,16 +571,18 @@ int TOrderWindow::MergeFromFile(const std::string& file) {
   if (!SayDocumentRead(source.LoadFromFile(file, AskToConvert))) return -1;
   const bool hadPositions = order_->Count() > 0;
   int added = 0;
+  auto edit = std::make_unique<TOrderEdit>(*order_);  // what was added before a failure stays
   try {
     for (const auto& p : source.Positions) {
       std::unique_ptr<TkvfConstruction> copy = order_->NewPosition();
       copy->CopyFrom(*p);
-      AppendNumbered(std::move(copy));
+      AppendNumbered(*edit, std::move(copy));
       ++added;
     }
   } catch (const std::exception& e) {
     ShowError(fmt::format("Ошибка добаления изделий из файла [{}]!\r\n({})", file, e.what()));
   }
+  Commit(std::move(edit));
   if (hadPositions && added > 0) {
     ShowWarning("Для корректной работы необходимо пересчитать заказ!");
     host_.Post(UM_RECALC);
@@ -565,20 +605,19 @@ bool TOrderWindow::CanPaste() { return !PositionClipboard().empty(); }
 
 int TOrderWindow::PastePositions() {
   int added = 0;
-  TUndo undo;
+  auto edit = std::make_unique<TOrderEdit>(*order_);  // what was pasted before a failure stays
   try {
     for (const std::string& record : PositionClipboard()) {
       std::unique_ptr<TkvfConstruction> p = order_->NewPosition();
       TSpecStream s(record);
       p->LoadFromStream(s, order_format::kVersion);  // the clipboard holds the current layout
-      undo.pasted.push_back(p.get());
-      AppendNumbered(std::move(p));
+      AppendNumbered(*edit, std::move(p));
       ++added;
     }
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
-  if (added > 0) undo_ = std::move(undo);
+  Commit(std::move(edit));
   return added;
 }
 

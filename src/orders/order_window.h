@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/order.h"
+#include "orders/order_edit.h"
 
 namespace kvf {
 
@@ -69,7 +70,9 @@ class TOrderWindow {
   // is one), the file's name alone while the order has no number.
   std::string Title() const;
   bool IsNew() const { return isNew_; }
-  bool IsSaved() const { return saved_; }
+  // Whether the order is as its file has it: the changes that stand are those
+  // it was saved or loaded with (a change and its undo come back to it).
+  bool IsSaved() const { return revision_ == savedRevision_; }
   const std::string& LastOrderNo() const { return lastOrderNo_; }
   int SelIndex() const { return selIndex_; }
   void Select(int index);
@@ -105,10 +108,13 @@ class TOrderWindow {
   bool DeletePositions(const std::vector<int>& indexes = {});
   bool DeletePosition() { return DeletePositions(); }
   bool ClearOrder();
-  // "Отменить" (Ctrl+Z): undoes the last delete, paste or clear of positions,
-  // while nothing else has changed the order since; false when there is none.
+  // "Отменить" (Ctrl+Z): takes back the last change of the order that stands
+  // (positions added, edited, resized, deleted, pasted, moved, sorted,
+  // included, recalculated; the order's properties), up to kUndoDepth of
+  // them; false when there is none.
+  static constexpr size_t kUndoDepth = 50;
   bool Undo();
-  bool CanUndo() const { return undo_.has_value(); }
+  bool CanUndo() const { return !undo_.empty(); }
   // Finds the next position (after the selected one, from the top again)
   // whose number or name holds the text, ignoring case: "4" finds "004".
   // False when none does ("Запись не найдена"). FindNext (F3) repeats it.
@@ -135,19 +141,16 @@ class TOrderWindow {
   static bool CanPaste();
 
  private:
-  // Any change of the order; it also ends what "Отменить" could undo.
-  void Changed() {
-    saved_ = false;
-    undo_.reset();
-  }
-  // What "Отменить" puts back: positions taken out (with their places) or
-  // positions pasted (to take out again).
-  struct TUndo {
-    std::vector<std::pair<int, std::unique_ptr<TkvfConstruction>>> removed;  // ascending places
-    std::vector<const TkvfConstruction*> pasted;
-  };
+  // Every change of the order: `change(edit)` makes it through the edit and
+  // gives whether it happened. A change that did not happen, or failed (the
+  // error goes on), is taken back whole; one that happened can be undone.
+  template <typename F>
+  bool Edit(F change);
+  void Commit(std::unique_ptr<TOrderEdit> edit);
+  // A new order or file: nothing to undo, `saved` or not.
+  void Reset(bool saved);
   // Appends the position; a number the order already has becomes the next free one.
-  void AppendNumbered(std::unique_ptr<TkvfConstruction> position);
+  void AppendNumbered(TOrderEdit& edit, std::unique_ptr<TkvfConstruction> position);
   void WriteLastNumber();
 
   TOrderWindowHost& host_;
@@ -156,11 +159,18 @@ class TOrderWindow {
   std::string programDir_;
   std::unique_ptr<TkvfOrder> order_;
   std::string fileName_ = kNewFileName;
-  bool isNew_ = true, saved_ = true;
-  std::string lastOrderNo_, lastCustomer_, lastObject_;
+  bool isNew_ = true;
+  std::string lastOrderNo_;
   int selIndex_ = 0;
   std::string findText_;
-  std::optional<TUndo> undo_;
+  // The changes that stand, each with the revision it left the order at;
+  // the revision the file has (-1: none has it).
+  struct TStanding {
+    std::unique_ptr<TOrderEdit> edit;
+    int64_t revisionBefore = 0;
+  };
+  std::vector<TStanding> undo_;
+  int64_t revision_ = 0, savedRevision_ = 0, lastRevision_ = 0;
 };
 
 }  // namespace kvf

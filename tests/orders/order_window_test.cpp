@@ -12,6 +12,8 @@
 #include "storage/database.h"
 #include "catalog/dm.h"
 #include "core/configuration.h"
+#include "core/error.h"
+#include "core/spec_stream.h"
 #include "core/setup.h"
 #include "engine/furn_comp.h"
 #include "engine/set_furn.h"
@@ -353,7 +355,8 @@ TEST_F(OrderWindowTest, RecalcStopsAtAFailingPositionAndRestoresIt) {
   EXPECT_FALSE(window_->Recalc());
   EXPECT_NE(ui_.boxes.back().text.find("[Позиция: 002]"), std::string::npos) << ui_.boxes.back().text;
   EXPECT_EQ(Order().Positions[1]->FPrice, before);
-  EXPECT_EQ(broken.Items.back().FArticle, "NO-SUCH-ARTICLE") << "restored as it was";
+  EXPECT_EQ(Order().Positions[1]->FFlugel1->FComplement->Items.back().FArticle, "NO-SUCH-ARTICLE")
+      << "restored as it was";
   ui_.answers = {0};
   EXPECT_FALSE(window_->Recalc()) << "cancelled";
 }
@@ -483,7 +486,6 @@ TEST_F(OrderWindowTest, SelectedPositionsAreDeletedTogetherAndOneUndoBringsThemB
   ASSERT_TRUE(window_->Undo());
   EXPECT_EQ(PosNos(), (std::vector<std::string>{"001", "002", "003", "004", "005"})) << "each back in its place";
   EXPECT_EQ(window_->SelIndex(), 1);
-  EXPECT_FALSE(window_->Undo()) << "one step";
 
   window_->Select(3);
   ui_.answers = {1};
@@ -505,12 +507,136 @@ TEST_F(OrderWindowTest, SelectedPositionsAreDeletedTogetherAndOneUndoBringsThemB
   ASSERT_TRUE(window_->Undo());
   EXPECT_EQ(Order().Count(), 5) << "the pasted position taken out again";
 
-  // Anything else changing the order ends what could be undone.
+  // Changes are undone one after another, the last first.
   ui_.answers = {1};
   ASSERT_TRUE(window_->DeletePositions({0}));
   AddPositions(1);
-  EXPECT_FALSE(window_->States().undo);
-  EXPECT_FALSE(window_->Undo());
+  EXPECT_EQ(Order().Count(), 5);
+  ASSERT_TRUE(window_->Undo());
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_EQ(PosNos(), (std::vector<std::string>{"001", "002", "003", "004", "005"}));
+}
+
+// The order as a text: everything it holds, in its order.
+std::string Dump(const TkvfOrder& order) {
+  TSpecStream s;
+  const_cast<TkvfOrder&>(order).SaveToStream(s);
+  return s.Bytes() + "|" + std::to_string(order.FMaterial);
+}
+
+TEST_F(OrderWindowTest, EveryChangeIsUndoneToTheOrderAsItWasAndSavedFollowsFromWhatStands) {
+  AddPositions(3);
+  Order().Positions[0]->FName = "А";
+  Order().Positions[1]->FName = "Б";
+  Order().Positions[2]->FName = "В";
+  window_->MovePosition(2, 0);  // 003 001 002: sorting by number or by name changes the order
+  Order().FOrderNo = "U-1";
+  ASSERT_TRUE(window_->SaveOrder((dir_ / "U-1.kfo370").string()));
+  const std::string file = window_->FileName();
+  const std::string saved = Dump(Order());
+  struct Case {
+    const char* what;
+    std::vector<int> answers;
+    std::function<bool(TOrderWindow&)> change;
+    bool changesContent = true;  // repricing at the same prices changes no value
+  };
+  const Case cases[] = {
+      {"new position", {}, [](TOrderWindow& w) { return w.NewPosition(); }},
+      {"fittings", {}, [&](TOrderWindow& w) {
+         host_.complect = "DK-R";
+         w.Select(1);
+         return w.EditPosition();
+       }},
+      {"sizes", {}, [&](TOrderWindow& w) {
+         host_.typeSizes = [](TNewPosition& d) { d.H = 1500; };
+         w.Select(2);
+         return w.ResizePosition();
+       }},
+      {"delete two", {1}, [](TOrderWindow& w) { return w.DeletePositions({0, 2}); }},
+      {"clear", {1}, [](TOrderWindow& w) { return w.ClearOrder(); }},
+      {"paste", {}, [](TOrderWindow& w) {
+         w.CopyPositions({0, 1});
+         return w.PastePositions() == 2;
+       }},
+      {"merge", {}, [&](TOrderWindow& w) { return w.MergeFromFile(file) == 3; }},
+      {"move", {}, [](TOrderWindow& w) {
+         w.MovePosition(0, 2);
+         return true;
+       }},
+      {"sort by number", {}, [](TOrderWindow& w) {
+         w.SortByPosNo();
+         return true;
+       }},
+      {"sort by name", {}, [](TOrderWindow& w) {
+         w.SortByName();
+         return true;
+       }},
+      {"include one", {}, [](TOrderWindow& w) {
+         w.SetIncluded(1, false);
+         return true;
+       }},
+      {"include all", {}, [](TOrderWindow& w) {
+         w.ToggleAllIncluded();
+         return true;
+       }},
+      {"recalc", {1}, [](TOrderWindow& w) { return w.Recalc(); }, false},
+      {"properties", {}, [](TOrderWindow& w) {
+         w.Properties();
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_.complect = "DK-L";
+    ui_.answers.assign(c.answers.begin(), c.answers.end());
+    ASSERT_TRUE(c.change(*window_)) << (ui_.boxes.empty() ? "" : ui_.boxes.back().text);
+    EXPECT_EQ(Dump(Order()) != saved, c.changesContent);
+    EXPECT_FALSE(window_->IsSaved());
+    EXPECT_TRUE(window_->States().undo);
+    ASSERT_TRUE(window_->Undo());
+    EXPECT_TRUE(Dump(Order()) == saved) << "as it was";
+    EXPECT_TRUE(window_->IsSaved()) << "back to what the file has";
+  }
+
+  // Several changes, undone in turn; a save in between moves what counts as saved.
+  window_->SetIncluded(0, false);
+  window_->SortByName();
+  ASSERT_TRUE(window_->SaveOrder());
+  window_->MovePosition(0, 1);
+  EXPECT_FALSE(window_->IsSaved());
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_TRUE(window_->IsSaved());
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_FALSE(window_->IsSaved()) << "before the save";
+  ASSERT_TRUE(window_->Undo());
+  EXPECT_TRUE(Dump(Order()) == saved) << "as it was";
+
+  // Only the last changes can be undone.
+  for (size_t i = 0; i < TOrderWindow::kUndoDepth + 3; ++i) window_->ToggleAllIncluded();
+  size_t undone = 0;
+  while (window_->Undo()) ++undone;
+  EXPECT_EQ(undone, TOrderWindow::kUndoDepth);
+}
+
+TEST_F(OrderWindowTest, AChangeThatFailsHalfWayIsTakenBackWhole) {
+  AddPositions(2);
+  struct TFailingHost : TScriptedHost {
+    bool RunPropertiesDialog(TkvfOrder& order, bool&) override {
+      order.FNDSTax = 5;
+      order.FCurrencyRates.clear();
+      throw EKvfError("курс не прочитан");
+    }
+  } failing;
+  failing.setup = &setup_;
+  TOrderWindow window(failing, config_, setup_, "");
+  window.Order().FCurrencyRates = {{1, 1.0f}, {2, 95.5f}};
+  const float tax = window.Order().FNDSTax;
+  window.Properties();
+  EXPECT_EQ(ui_.boxes.back().text, "курс не прочитан");
+  EXPECT_EQ(window.Order().FNDSTax, tax);
+  EXPECT_EQ(window.Order().FCurrencyRates.size(), 2u);
+  EXPECT_FALSE(window.CanUndo());
+  EXPECT_TRUE(window.IsSaved()) << "nothing changed";
 }
 
 TEST_F(OrderWindowTest, CloseQuestion) {
