@@ -4,6 +4,7 @@
 // tenths of a millimetre, origin at the top-left of the position's size box.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -229,6 +230,10 @@ std::optional<TOutlineParams> OutlineParamsOf(const TkvfConstruction& position);
 // without fittings only the outlines change. Raises EKvfError and may leave
 // the position half-built: callers work on a copy or keep a backup.
 void ResizePosition(TkvfConstruction& position, const TOutlineParams& sizes);
+
+// Runs `change` on the position; when it raises, the position is given back
+// what it had before and the error goes on (saying so when even that failed).
+void ChangeOrRestore(TkvfConstruction& position, const std::function<void()>& change);
 
 // The choice a position was calculated with, as its sashes keep it: what
 // calculating it again (kvf order recalc, other sizes) passes to SetFittings.

@@ -78,6 +78,21 @@ void TkvfConstruction::RestoreBackup(TSpecStream& s) {
   }
 }
 
+void ChangeOrRestore(TkvfConstruction& position, const std::function<void()>& change) {
+  TSpecStream backup;
+  position.SaveBackup(backup);
+  try {
+    change();
+  } catch (const std::exception& e) {
+    try {
+      position.RestoreBackup(backup);
+    } catch (const std::exception& restore) {
+      throw EKvfError(fmt::format("{}\r\n(Позиция не восстановлена: {})", e.what(), restore.what()));
+    }
+    throw;
+  }
+}
+
 void TkvfOrder::ResetToDefaults() {
   FHeader = kHeader;
   FVersion = kVersion;

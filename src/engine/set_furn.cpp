@@ -294,16 +294,10 @@ TkvfFittingsChoice TSetFurnController::Choice() const {
 }
 
 bool TSetFurnController::RefreshPreview() {
-  TSpecStream backup;
   try {
-    preview_->SaveBackup(backup);
-    preview_->PreviewFittings(Choice());
+    ChangeOrRestore(*preview_, [&] { preview_->PreviewFittings(Choice()); });
     return true;
-  } catch (const std::exception& e) {
-    try {
-      preview_->RestoreBackup(backup);
-    } catch (const std::exception&) {
-    }
+  } catch (const std::exception& e) {  // the preview is as it was
     ShowError(e.what());
     return false;
   }

@@ -129,56 +129,52 @@ void TNewPosition::LeaveR() {
 
 bool TNewPosition::Apply(TkvfOrder& order, TkvfConstruction& p) {
   LeaveR();
-  TSpecStream backup;
   needsFittings_ = false;
   try {
-    p.SaveBackup(backup);
-    if (resizing_ && sizesOnly) {
-      if (SashLayoutOf(figure_) != openedLayout_)
-        throw EKvfError("Число створок позиции здесь не меняется: выберите фигуру с тем же числом створок.");
-      if (const auto problem = OutlineProblem(Params())) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
-      return true;
-    }
-    if (resizing_) {
+    ChangeOrRestore(p, [&] {
+      if (resizing_ && sizesOnly) {
+        if (SashLayoutOf(figure_) != openedLayout_)
+          throw EKvfError("Число створок позиции здесь не меняется: выберите фигуру с тем же числом створок.");
+        if (const auto problem = OutlineProblem(Params())) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
+        return;
+      }
+      if (resizing_) {
+        p.FPosNo = posNo;
+        p.FName = name;
+        p.FNumber = number;
+        p.FObjectType = static_cast<uint8_t>(objectType_);
+        const TOutlineParams params = Params();
+        if (SashLayoutOf(figure_) == openedLayout_) {
+          ResizePosition(p, params);
+          return;
+        }
+        // Another number of sashes: the old choice does not fit them, the fittings dialog follows.
+        if (const auto problem = OutlineProblem(params)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
+        p.ClearSashFittings(1);
+        p.ClearSashFittings(2);
+        p.FSashLayout = SashLayoutOf(figure_);
+        p.RebuildOutlines(params);
+        p.RecalcPrice();  // no lines: nothing
+        needsFittings_ = true;
+        return;
+      }
       p.FPosNo = posNo;
       p.FName = name;
       p.FNumber = number;
-      p.FObjectType = static_cast<uint8_t>(objectType_);
-      const TOutlineParams params = Params();
-      if (SashLayoutOf(figure_) == openedLayout_) {
-        ResizePosition(p, params);
-        return true;
-      }
-      // Another number of sashes: the old choice does not fit them, the fittings dialog follows.
-      if (const auto problem = OutlineProblem(params)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
-      p.ClearSashFittings(1);
-      p.ClearSashFittings(2);
       p.FSashLayout = SashLayoutOf(figure_);
-      p.RebuildOutlines(params);
-      p.RecalcPrice();  // no lines: nothing
-      needsFittings_ = true;
-      return true;
-    }
-    p.FPosNo = posNo;
-    p.FName = name;
-    p.FNumber = number;
-    p.FSashLayout = SashLayoutOf(figure_);
-    p.FObjectType = static_cast<uint8_t>(objectType_);
-    p.FProfSys = order.FProfSys;
-    p.FFurnSys = order.FFurnSys;
-    p.FFurnColor = order.FFurnColor;
-    p.FFalzType = order.FFalzType;
-    p.FStulpType = order.FStulpType;
-    p.FFlugelType = order.FFlugelType;
-    const TOutlineParams params = Params();
-    if (const auto problem = OutlineProblem(params)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
-    p.BuildOutlines(params, order.FDornType);
+      p.FObjectType = static_cast<uint8_t>(objectType_);
+      p.FProfSys = order.FProfSys;
+      p.FFurnSys = order.FFurnSys;
+      p.FFurnColor = order.FFurnColor;
+      p.FFalzType = order.FFalzType;
+      p.FStulpType = order.FStulpType;
+      p.FFlugelType = order.FFlugelType;
+      const TOutlineParams params = Params();
+      if (const auto problem = OutlineProblem(params)) throw EKvfError(fmt::format("Размеры не приняты: {}", *problem));
+      p.BuildOutlines(params, order.FDornType);
+    });
     return true;
-  } catch (const std::exception& e) {
-    try {
-      p.RestoreBackup(backup);
-    } catch (const std::exception&) {
-    }
+  } catch (const std::exception& e) {  // the position is as it was
     ShowError(ExplainedMessage(e));
     return false;
   }

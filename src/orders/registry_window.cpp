@@ -107,7 +107,7 @@ TRegistryWindow::TRegistryWindow(const TkvfConfig& config, TkvfSetup& setup) : c
 TRegistryWindow::~TRegistryWindow() {
   try {
     if (opened_ && HasDM()) Table().Close();
-  } catch (...) {
+  } catch (...) {  // a window that closes has nobody left to tell; the table is closed with its database
   }
 }
 

@@ -338,7 +338,7 @@ TOrderPropDlg::TOrderPropDlg(TkvfOrder& order, QWidget* parent)
     std::vector<TListRow> now;
     try {
       now = l.rows();
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // the value without its name; the list says why when it opens
     }
     combo->SetCurrent(*value, NameOfRow(now, *value));
     connect(combo, &QComboBox::activated, this, [combo, value] { *value = combo->CurrentId(); });
@@ -364,7 +364,7 @@ TOrderPropDlg::TOrderPropDlg(TkvfOrder& order, QWidget* parent)
     std::vector<TListRow> now;
     try {
       now = l.rows();
-    } catch (const std::exception&) {
+    } catch (const std::exception&) {  // the value without its name; the list says why when it opens
     }
     const std::string id = *value == 0 ? std::string() : std::to_string(*value);
     combo->SetCurrent(id, NameOfRow(now, id));
