@@ -44,7 +44,7 @@ bool TMainController::InitializeMain(TDM& dm, TDateTime today) {
       ShowError(e.what());
     }
   }
-  dm.OpenTables();
+  for (const std::string& problem : dm.OpenTables()) ShowError(problem);
   bool loaded = false;
   try {
     loaded = setup_.Load(config_, store_);

@@ -5,7 +5,6 @@
 #include "storage/schema_sql.h"
 #include "core/cp1251.h"
 #include "core/error.h"
-#include "core/prompts.h"
 
 namespace kvf {
 namespace {
@@ -139,53 +138,32 @@ TTable* TDM::FindTableObject(std::string_view objectName) {
   return nullptr;
 }
 
-int TDM::OpenTables() {
-  if (!catalog_) {
-    ShowError("Каталог фурнитуры не подключен: таблицы каталога не открыты");
-    return 0;
+std::vector<std::string> TDM::OpenTables() {
+  if (!catalog_) return {"Каталог фурнитуры не подключен: таблицы каталога не открыты"};
+  std::vector<std::string> problems;
+  for (TTable* t : CatalogTables()) {
+    try {
+      OpenDataSet(*t);
+    } catch (const EKvfError& e) {
+      problems.push_back(e.what());
+    }
   }
-  int opened = 0;
-  for (TTable* t : CatalogTables()) opened += OpenDataSet(*t) ? 1 : 0;
-  return opened;
+  return problems;
 }
 
-bool TDM::OpenDataSet(TTable& table) {
+void TDM::OpenDataSet(TTable& table) {
   try {
     table.Open();
-    return true;
   } catch (const std::exception& e) {
-    ShowError(fmt::format("Ошибка открытия файла [{}]\r\n({})", table.TableName(), e.what()));
-    return false;
+    throw EKvfError(fmt::format("Ошибка открытия файла [{}]\r\n({})", table.TableName(), e.what()));
   }
 }
 
-bool TDM::OpenDataSet(TQuery& query) {
+void TDM::OpenDataSet(TQuery& query) {
   try {
     query.Open(Aliases());
-    return true;
   } catch (const std::exception& e) {
-    ShowError(fmt::format("Ошибка открытия SQL-запроса:\r\n({})\r\nSQL:\r\n({})", e.what(), query.Text()));
-    return false;
-  }
-}
-
-bool TDM::CloseDataSet(TTable& table) {
-  try {
-    table.Close();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError(fmt::format("Ошибка закрытия файла [{}]\r\n({})", table.TableName(), e.what()));
-    return false;
-  }
-}
-
-bool TDM::CloseDataSet(TQuery& query) {
-  try {
-    query.Close();
-    return true;
-  } catch (const std::exception& e) {
-    ShowError(fmt::format("Ошибка закрытия SQL-запроса:\r\n({})\r\nSQL:\r\n({})", e.what(), query.Text()));
-    return false;
+    throw EKvfError(fmt::format("Ошибка открытия SQL-запроса:\r\n({})\r\nSQL:\r\n({})", e.what(), query.Text()));
   }
 }
 

@@ -33,15 +33,14 @@ class TDM {
   TDatabase* DB_Report() const { return report_.get(); }
   TQuery::TAliasResolver Aliases() const;
 
-  // Opens the catalog tables in their fixed order; each failure is reported by
-  // OpenDataSet and the next table is still opened. Without a catalog
-  // connection one error says so. Returns the number of tables opened.
-  int OpenTables();
-  // Open or close with the messages of the data module; true on success.
-  bool OpenDataSet(TTable& table);
-  bool OpenDataSet(TQuery& query);
-  bool CloseDataSet(TTable& table);
-  bool CloseDataSet(TQuery& query);
+  // Opens the catalog tables in their fixed order; a table that fails does
+  // not stop the next. Gives why each that failed did (OpenDataSet's words;
+  // without a catalog connection one reason): empty when all opened.
+  std::vector<std::string> OpenTables();
+  // Opens a table or a query; a failure raises EKvfError ("Ошибка открытия
+  // файла [T]\r\n(...)", "Ошибка открытия SQL-запроса:...").
+  void OpenDataSet(TTable& table);
+  void OpenDataSet(TQuery& query);
 
   // The catalog objects in the order OpenTables opens them.
   std::vector<TTable*> CatalogTables();

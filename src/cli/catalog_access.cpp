@@ -5,6 +5,7 @@
 
 #include "core/config_store.h"
 #include "core/error.h"
+#include "core/prompts.h"
 #include "core/ini_file.h"
 #include "core/setup.h"
 #include "core/text_utils.h"
@@ -45,8 +46,9 @@ TOpenedCatalog OpenCatalogFolder(TkvfConfig config) {
   opened.dm = std::make_unique<TDM>();
   opened.dm->ConnectDatabase("KMDB_Catalog", c.CatalogDir);
   // Every table or none: a command on a catalog missing a table or a field would answer wrongly.
-  const int tables = static_cast<int>(opened.dm->CatalogTables().size());
-  if (opened.dm->OpenTables() < tables)
+  const std::vector<std::string> problems = opened.dm->OpenTables();
+  for (const std::string& problem : problems) ShowError(problem);
+  if (!problems.empty())
     throw EKvfError(fmt::format("Каталог {} открыт не полностью (kvf catalog check {} называет ошибки)", c.CatalogDir,
                                 c.CatalogDir));
   SetDM(opened.dm.get());

@@ -127,9 +127,9 @@ std::vector<TOrderImpact> CatalogFolderImpact(const std::string& catalogDir,
                                               TImpactSummary& summary) {
   TDM dm;
   dm.ConnectDatabase("KMDB_Catalog", catalogDir);
-  if (dm.OpenTables() < static_cast<int>(dm.CatalogTables().size()))
-    throw EKvfError(fmt::format("Каталог {} открыт не полностью (kvf catalog check {} называет ошибки)", catalogDir,
-                                catalogDir));
+  if (const std::vector<std::string> problems = dm.OpenTables(); !problems.empty())
+    throw EKvfError(fmt::format("Каталог {} открыт не полностью: {} (kvf catalog check {} называет ошибки)", catalogDir,
+                                ReplaceText(problems.front(), "\r\n", " ", false), catalogDir));
   TkvfSetup& setup = Setup();
   struct TRestore {
     TDM* dm;

@@ -46,7 +46,8 @@ TEST(CatalogBuild, BuildsEveryTableAndTheDataModuleReadsIt) {
   test::TScriptedUi ui;
   TDM dm;
   dm.ConnectDatabase("KMDB_Catalog", out.path());
-  EXPECT_EQ(dm.OpenTables(), 23);
+  EXPECT_TRUE(dm.OpenTables().empty());
+  EXPECT_EQ(dm.CatalogTables().size(), 23u);
   SetDM(&dm);
   EXPECT_EQ(GetArticleName("FA-300", false), "Петля \"верхняя\"");
   EXPECT_EQ(GetArticleName("FA-100", false), "Привод поворотно-откидной, 700 мм");

@@ -304,7 +304,7 @@ TEST_F(TableTest, QuotedValuesFindExactlyTheirRowEvenWithQuotesInside) {
 
 TEST_F(TableTest, AKeyViolationLeavesTheTableAsItWas) {
   TTable& reg = DM().T_OrderList;
-  ASSERT_TRUE(DM().OpenDataSet(reg));
+  ASSERT_NO_THROW(DM().OpenDataSet(reg));
   reg.Append();
   reg.SetValue("No", std::string("A-1"));
   reg.Post();
@@ -379,8 +379,9 @@ TEST(DataModule, AMissingTableIsReportedOnceAndTheOthersOpen) {
   test::TCatalogFixture fx;
   fx.DropTable("FrnItoI.DB");
   TDM& dm = fx.OpenDM();
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text.rfind("Ошибка открытия файла [FrnItoI.DB]\r\n(", 0), 0u);
+  ASSERT_EQ(fx.OpenProblems().size(), 1u);
+  EXPECT_EQ(fx.OpenProblems()[0].rfind("Ошибка открытия файла [FrnItoI.DB]\r\n(", 0), 0u);
+  EXPECT_TRUE(ui.boxes.empty()) << "said by whoever opened the catalog";
   for (TTable* t : dm.CatalogTables()) EXPECT_EQ(t->Active(), t != &dm.T_FrnItoI) << t->Name();
   EXPECT_THROW(dm.T_FrnItoI.First(), EKvfError);
 }
@@ -398,7 +399,7 @@ TEST(DataModule, LocalSqlRunsAsWritten) {
   q.SQL = {"select T1.\"ID\", T1.\"GroupName\", T1.\"ValueName\", T.\"Default\", T.\"PropKey\"",
            "from \":KMDB_Catalog:FrnProp.DB\" T, \":KMDB_Catalog:SysProp.DB\" T1", "where", "T.\"ID\" = T1.\"ID\"",
            "and", "T.\"PropKey\" IN (7, 0, 0, 0, 0, 0, 0)"};
-  ASSERT_TRUE(dm.OpenDataSet(q));
+  ASSERT_NO_THROW(dm.OpenDataSet(q));
   ASSERT_EQ(q.RecordCount(), 2);
   EXPECT_EQ(q.AsString("ValueName"), "Белый");
   q.Next();
@@ -406,15 +407,19 @@ TEST(DataModule, LocalSqlRunsAsWritten) {
 
   TQuery reports("Q_Report");
   reports.SQL = {"SELECT *", "FROM \":KMDB_Report:Report.db\" T", "WHERE", "T.\"Group\" = 1", "AND", "USE = 1"};
-  ASSERT_TRUE(dm.OpenDataSet(reports));
+  ASSERT_NO_THROW(dm.OpenDataSet(reports));
   EXPECT_EQ(reports.RecordCount(), 0);
 
   TQuery bad("Q_Bad");
   bad.SQL = {"select * from \":KMDB_Catalog:Nothing.DB\""};
-  EXPECT_FALSE(dm.OpenDataSet(bad));
-  ASSERT_EQ(ui.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes[0].text.rfind("Ошибка открытия SQL-запроса:\r\n(", 0), 0u);
-  EXPECT_NE(ui.boxes[0].text.find("SQL:\r\n(select * from"), std::string::npos);
+  try {
+    dm.OpenDataSet(bad);
+    ADD_FAILURE() << "a query of a table that is not there opened";
+  } catch (const EKvfError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Ошибка открытия SQL-запроса:\r\n(", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find("SQL:\r\n(select * from"), std::string::npos);
+  }
+  EXPECT_TRUE(ui.boxes.empty()) << "the data module shows nothing itself";
 }
 
 }  // namespace

@@ -45,23 +45,26 @@ class TCatalogFixture {
   }
   void DropTable(const std::string& table) { (dm_ ? *dm_->DB_Catalog() : *db_).Exec("DROP TABLE " + QuoteIdent(TableDef(table).sqlName)); }
 
-  // A data module on this catalog with the tables opened, installed as DM().
+  // A data module on this catalog with the tables opened, installed as DM();
+  // why tables did not open is kept in OpenProblems().
   TDM& OpenDM() {
     db_.reset();
     dm_ = std::make_unique<TDM>();
     dm_->ConnectDatabase("KMDB_Catalog", dir_.path());
     dm_->ConnectDatabase("KMDB_Registry", dir_.path() / "Registry");
     dm_->ConnectDatabase("KMDB_Report", dir_.path() / "Reports");
-    dm_->OpenTables();
+    openProblems_ = dm_->OpenTables();
     SetDM(dm_.get());
     return *dm_;
   }
   const std::filesystem::path& Dir() const { return dir_.path(); }
+  const std::vector<std::string>& OpenProblems() const { return openProblems_; }
 
  private:
   TTempDir dir_;
   std::unique_ptr<TDatabase> db_;
   std::unique_ptr<TDM> dm_;
+  std::vector<std::string> openProblems_;
 };
 
 }  // namespace kvf::test
