@@ -47,7 +47,7 @@ bool TMainController::InitializeMain(TDM& dm, TDateTime today) {
   for (const std::string& problem : dm.OpenTables()) ShowError(problem);
   bool loaded = false;
   try {
-    loaded = setup_.Load(config_, store_);
+    loaded = setup_.Load(config_, store_, [](const std::string& problem) { ShowError(problem); });
   } catch (const EKvfError& e) {
     ShowError(e.what());  // the run goes on with the defaults; the damaged file is not written
     return true;
@@ -72,7 +72,7 @@ bool TMainController::InitializeMain(TDM& dm, TDateTime today) {
 void TMainController::Shutdown(TDM* dm) {
   if (dm) dm->DisconnectAll();
   setup_.MainWinState = view_.MainWindowState();
-  if (setup_.Loaded) setup_.Save(config_, store_);
+  if (setup_.Loaded) setup_.Save(config_, store_, [](const std::string& problem) { ShowError(problem); });
 }
 
 std::string TMainController::Caption() const { return fmt::format("Korvane ФУРНИТУРА: [{}]", config_.ConfigName); }

@@ -23,7 +23,14 @@ bool RunStartUp(TStartUpHost& host, TStartUpContext& c) {
   const TConfigChooser chooser = [&host](const std::vector<std::string>& names, int selected) {
     return host.ChooseConfig(names, selected);
   };
-  if (!StartConfiguration(c.config, c.args, c.store, chooser, c.programDir, c.random)) return false;
+  try {
+    if (!StartConfiguration(c.config, c.args, c.store, chooser, c.programDir, c.random,
+                            [](const std::string& problem) { ShowError(problem); }))
+      return false;
+  } catch (const EKvfError& e) {
+    ShowError(e.what());
+    return false;
+  }
 
   host.ShowSplash();
   host.SplashProgress(0);
@@ -52,7 +59,11 @@ void FinishRun(TMainController* main, TStartUpContext& c) {
       ShowError(e.what());
     }
   }
-  FinishConfiguration(c.config, c.store);
+  try {
+    FinishConfiguration(c.config, c.store);
+  } catch (const EKvfError& e) {
+    ShowError(e.what());
+  }
 }
 
 }  // namespace kvf

@@ -120,7 +120,7 @@ int RunExport(const std::vector<std::string>& argv) {
   ConnectRegistry(*catalog.dm, Config(), false);  // the export log
   TConfigStore store(TConfigStore::DefaultPath());
   TkvfSetup& setup = Setup();
-  setup.Load(Config(), store);  // firm, FTP and the defaults of the configuration
+  setup.Load(Config(), store, [](const std::string& problem) { ShowError(problem); });  // firm, FTP and the defaults
 
   std::string number;
   const TkvfMatList lines = Materials(args.Positional()[1], args, number);

@@ -96,20 +96,15 @@ bool SelectConfiguration(TkvfConfig& config, const TConfigStore& store, const TC
   try {
     choice = ChooseConfig(store, chooser);
   } catch (const EKvfError& e) {
-    ShowError(fmt::format("Ошибка чтения системного реестра!\r\n({})", e.what()));
-    return false;
+    throw EKvfError(fmt::format("Ошибка чтения системного реестра!\r\n({})", e.what()));
   }
   if (!choice.ok && !choice.listEmpty) return false;
-  if (choice.listEmpty || choice.name.empty()) {
-    ShowError("В системе не установлены пути доступа к базам данных!\r\nИнсталлируйте заново программу!");
-    return false;
-  }
+  if (choice.listEmpty || choice.name.empty())
+    throw EKvfError("В системе не установлены пути доступа к базам данных!\r\nИнсталлируйте заново программу!");
   const std::string key = std::string(kConfigListKey) + "\\" + choice.name;
-  if (!store.KeyExists(key)) {
-    ShowError(fmt::format("Ошибка открытия конфигурации {}!\r\nУказанная конфигурация не числиться в списке.",
-                          choice.name));
-    return false;
-  }
+  if (!store.KeyExists(key))
+    throw EKvfError(fmt::format("Ошибка открытия конфигурации {}!\r\nУказанная конфигурация не числиться в списке.",
+                                choice.name));
   try {
     auto read = [&](const char* name) { return NormalizeDir(store.ReadString(key, name).value_or("")); };
     config.CatalogDir = read("KVFCatalogDir");
@@ -126,8 +121,7 @@ bool SelectConfiguration(TkvfConfig& config, const TConfigStore& store, const TC
     config.ConfigName = choice.name;
     return true;
   } catch (const EKvfError& e) {
-    ShowError(fmt::format("Ошибка чтения системного реестра!\r\n({})", e.what()));
-    return false;
+    throw EKvfError(fmt::format("Ошибка чтения системного реестра!\r\n({})", e.what()));
   }
 }
 
@@ -197,14 +191,14 @@ namespace kvf {
 
 bool StartConfiguration(TkvfConfig& config, const std::vector<std::string>& args, const TConfigStore& store,
                         const TConfigChooser& chooser, const std::string& programDir,
-                        const std::function<int()>& random) {
+                        const std::function<int()>& random, const TProblemReporter& report) {
   config.DeveloperMode = FindSwitch(args, "/developer").first;
   config.ShowPresentation = !FindSwitch(args, "/nopresentation").first;
   config.LastTempDir.clear();
   try {
     config.LastTempDir = ReadLastTempDir(store);
-  } catch (const EKvfError& e) {
-    ShowError(e.what());
+  } catch (const EKvfError& e) {  // the previous run's folder stays; this run goes on
+    report(e.what());
   }
   std::error_code ec;
   if (!config.LastTempDir.empty() && fs::is_directory(config.LastTempDir, ec)) DeleteDirTree(config.LastTempDir);
@@ -213,11 +207,7 @@ bool StartConfiguration(TkvfConfig& config, const std::vector<std::string>& args
 
 void FinishConfiguration(const TkvfConfig& config, TConfigStore& store) {
   TWaitGuard wait;
-  try {
-    WriteLastTempDir(store, config.LastTempDir);
-  } catch (const EKvfError& e) {
-    ShowError(e.what());
-  }
+  WriteLastTempDir(store, config.LastTempDir);
 }
 
 std::vector<int> StartUpMessages(const TkvfConfig& config, const TkvfSetup& setup, const std::string& programDir,

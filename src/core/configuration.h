@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/error.h"
 
 namespace kvf {
 
@@ -69,8 +70,9 @@ std::string RegistryPlaceText(const TConfigStore& store, const std::string& name
 
 // Reads the chosen configuration into `config`, creates the run's temporary
 // folder (base folder + "/" + a random number 0..999999) and sets LastTempDir
-// to it. Shows the error and returns false on any failure; false without a
-// message when the user cancelled.
+// to it. False when the user cancelled; a failure raises EKvfError with its
+// message ("Ошибка чтения системного реестра!...", "Ошибка открытия
+// конфигурации...", "В системе не установлены пути доступа...").
 bool SelectConfiguration(TkvfConfig& config, const TConfigStore& store, const TConfigChooser& chooser,
                          const std::string& programDir, const std::function<int()>& random);
 
@@ -108,12 +110,13 @@ inline constexpr int UM_PRESENTATION = 1523;
 
 // Start-up up to the chosen configuration: sets DeveloperMode and
 // ShowPresentation from the switches, reads LastTempDir (a store failure is
-// shown with its own text), removes the previous run's temporary folder
-// (ignoring failures) and selects the configuration. False: end the program.
+// reported with its own text and the run goes on), removes the previous run's
+// temporary folder (ignoring failures) and selects the configuration (as
+// SelectConfiguration: false when cancelled, a failure raised).
 bool StartConfiguration(TkvfConfig& config, const std::vector<std::string>& args, const TConfigStore& store,
                         const TConfigChooser& chooser, const std::string& programDir,
-                        const std::function<int()>& random);
-// At the end of the run: LastTempDir back into the store (a failure is shown).
+                        const std::function<int()>& random, const TProblemReporter& report);
+// At the end of the run: LastTempDir back into the store (a failure raised).
 void FinishConfiguration(const TkvfConfig& config, TConfigStore& store);
 
 // The messages start-up posts to the main window once it is on screen, in order.

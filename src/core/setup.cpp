@@ -127,7 +127,7 @@ void TkvfSetup::LoadStore(const TConfigStore& store) {
   AutoLoadCurrency = boolean("AutoLoadCurrency", true);
 }
 
-bool TkvfSetup::Load(const TkvfConfig& config, const TConfigStore& store) {
+bool TkvfSetup::Load(const TkvfConfig& config, const TConfigStore& store, const TProblemReporter& report) {
   Loaded = false;
   std::error_code ec;
   if (config.IniFileName.empty() || !std::filesystem::exists(config.IniFileName, ec)) return false;
@@ -136,7 +136,7 @@ bool TkvfSetup::Load(const TkvfConfig& config, const TConfigStore& store) {
   try {
     LoadStore(store);
   } catch (const EKvfError& e) {
-    ShowError(fmt::format("Ошибка чтения из системного реестра!\r\n({})", e.what()));
+    report(fmt::format("Ошибка чтения из системного реестра!\r\n({})", e.what()));
   }
 
   ForceFolder(config.ServerDir);
@@ -151,7 +151,7 @@ bool TkvfSetup::Load(const TkvfConfig& config, const TConfigStore& store) {
   return true;
 }
 
-void TkvfSetup::Save(const TkvfConfig& config, TConfigStore& store) const {
+void TkvfSetup::Save(const TkvfConfig& config, TConfigStore& store, const TProblemReporter& report) const {
   TWaitGuard wait;
   try {
     store.WriteInteger(kRegRoot, "TechnologMainWinState", MainWinState);
@@ -166,7 +166,7 @@ void TkvfSetup::Save(const TkvfConfig& config, TConfigStore& store) const {
     store.WriteBool(kRegRoot, "AutoLoadCurrency", AutoLoadCurrency);
     store.Save();
   } catch (const EKvfError& e) {
-    ShowError(fmt::format("Ошибка записи в системный реестр!\r\n({})", e.what()));
+    report(fmt::format("Ошибка записи в системный реестр!\r\n({})", e.what()));
   }
 
   TIniFile ini(config.IniFileName);

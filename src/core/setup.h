@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/currency_rates.h"
+#include "core/error.h"
 
 namespace kvf {
 
@@ -66,12 +67,13 @@ class TkvfSetup {
   // False (nothing read) when the configuration has no INI file name or the file
   // does not exist. Otherwise reads the INI file and the config store and creates
   // the missing data folders. A non-numeric NDSTax raises EKvfError; a config
-  // store failure is shown ("Ошибка чтения из системного реестра!...") and the
-  // rest keep their defaults.
-  bool Load(const TkvfConfig& config, const TConfigStore& store);
-  // Writes the config store values (a failure is shown), then the INI keys that
-  // are written back; every other line of the INI file stays as it was.
-  void Save(const TkvfConfig& config, TConfigStore& store) const;
+  // store failure is reported ("Ошибка чтения из системного реестра!...") and
+  // the rest keep their defaults.
+  bool Load(const TkvfConfig& config, const TConfigStore& store, const TProblemReporter& report);
+  // Writes the config store values (a failure is reported and the INI is
+  // still written), then the INI keys that are written back; every other line
+  // of the INI file stays as it was.
+  void Save(const TkvfConfig& config, TConfigStore& store, const TProblemReporter& report) const;
   // The two halves of Load: the INI keys (a non-numeric NDSTax raises EKvfError)
   // and the per-user values of the config store (a failure raises EKvfError and
   // keeps the values read before it).

@@ -212,7 +212,7 @@ TEST_F(StartUpTest, SettingsAndTheTemporaryFolderSurviveARestart) {
 
   TConfigStore reread(dir_ / "registry.json");
   TkvfSetup again;
-  ASSERT_TRUE(again.Load(config_, reread));
+  ASSERT_TRUE(again.Load(config_, reread, [](const std::string& p) { ADD_FAILURE() << p; }));
   EXPECT_EQ(again.Firm.Name, "ООО Окна");
   EXPECT_FALSE(again.AutoReg);
   EXPECT_EQ(again.MainWinState, 2);

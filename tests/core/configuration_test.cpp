@@ -6,6 +6,7 @@
 #include "core/config_store.h"
 #include "core/configuration.h"
 #include "core/datetime.h"
+#include "core/error.h"
 #include "core/setup.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
@@ -58,6 +59,15 @@ class SelectConfigurationTest : public ::testing::Test {
   bool Select() {
     return SelectConfiguration(config_, store, Chooser(), (dir_ / "prog").string(), [] { return 1483920; });
   }
+  // The message a selection that fails raises.
+  std::string Failure() {
+    try {
+      Select();
+    } catch (const EKvfError& e) {
+      return e.what();
+    }
+    return "(no failure)";
+  }
 };
 
 TEST_F(SelectConfigurationTest, DerivesEveryFolderAndCreatesTheTemporaryOne) {
@@ -101,33 +111,28 @@ TEST_F(SelectConfigurationTest, PreselectsTheDefaultOrTheFirstEntry) {
   EXPECT_EQ(shownSelected_, 0);
 }
 
-TEST_F(SelectConfigurationTest, FailuresShowTheirMessages) {
+TEST_F(SelectConfigurationTest, FailuresRaiseTheirMessagesAndACancelNone) {
+  const std::string notInstalled =
+      "В системе не установлены пути доступа к базам данных!\r\nИнсталлируйте заново программу!";
   // nothing registered
-  EXPECT_FALSE(Select());
+  EXPECT_EQ(Failure(), notInstalled);
   EXPECT_FALSE(chooserCalled_);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].text,
-            "В системе не установлены пути доступа к базам данных!\r\nИнсталлируйте заново программу!");
   // cancelled: no message
   AddConfig("Demo", "/srv", "");
   answer_ = std::nullopt;
   TConfigChooser cancel = [](const std::vector<std::string>&, int) -> std::optional<std::string> { return std::nullopt; };
   EXPECT_FALSE(SelectConfiguration(config_, store, cancel, "/p", [] { return 1; }));
-  EXPECT_EQ(ui_.boxes.size(), 1u);
   // the chosen name has no key
   answer_ = "Other";
-  EXPECT_FALSE(Select());
-  EXPECT_EQ(ui_.boxes.back().text,
-            "Ошибка открытия конфигурации Other!\r\nУказанная конфигурация не числиться в списке.");
+  EXPECT_EQ(Failure(), "Ошибка открытия конфигурации Other!\r\nУказанная конфигурация не числиться в списке.");
   // an empty name
   answer_ = "";
-  EXPECT_FALSE(Select());
-  EXPECT_EQ(ui_.boxes.back().text, ui_.boxes[0].text);
+  EXPECT_EQ(Failure(), notInstalled);
   // a value of the wrong type
   answer_ = std::nullopt;
   store.WriteInteger(kList + "\\Demo", "KVFServerName", 5);
-  EXPECT_FALSE(Select());
-  EXPECT_EQ(ui_.boxes.back().text.rfind("Ошибка чтения системного реестра!\r\n(", 0), 0u);
+  EXPECT_EQ(Failure().rfind("Ошибка чтения системного реестра!\r\n(", 0), 0u);
+  EXPECT_TRUE(ui_.boxes.empty()) << "said by the start-up";
 }
 
 TEST(DeleteDirTree, RemovesReadOnlyEntriesAndDoesNotFollowLinks) {
@@ -194,7 +199,7 @@ TEST(StartConfiguration, SwitchesRemoveTheLastTemporaryFolderAndRememberTheNewOn
     return n[static_cast<size_t>(s)];
   };
   ASSERT_TRUE(StartConfiguration(config, {"korvane", "/DEVELOPER", "/nopresentation"}, store, first, "/p",
-                                 [] { return 42; }));
+                                 [] { return 42; }, [](const std::string& p) { ADD_FAILURE() << p; }));
   EXPECT_TRUE(config.DeveloperMode);
   EXPECT_FALSE(config.ShowPresentation);
   EXPECT_FALSE(std::filesystem::exists(old));

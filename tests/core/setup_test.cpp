@@ -15,6 +15,9 @@
 namespace kvf {
 namespace {
 
+// A reporter for tests that expect no problem: one makes the test fail.
+void Ignore(const std::string& problem) { ADD_FAILURE() << problem; }
+
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,17 +40,17 @@ class SetupTest : public ::testing::Test {
 
 TEST_F(SetupTest, MissingIniFileLoadsNothing) {
   TkvfSetup setup;
-  EXPECT_FALSE(setup.Load(config_, store_));
+  EXPECT_FALSE(setup.Load(config_, store_, Ignore));
   EXPECT_FALSE(setup.Loaded);
   EXPECT_FALSE(std::filesystem::exists(config_.OrdersDir));
   config_.IniFileName.clear();
-  EXPECT_FALSE(setup.Load(config_, store_));
+  EXPECT_FALSE(setup.Load(config_, store_, Ignore));
 }
 
 TEST_F(SetupTest, OnlyFirmSectionGivesEveryDefaultAndCreatesTheFolders) {
   WriteIni("[Firm]\r\nName=ООО «Окна»\r\n");
   TkvfSetup setup;
-  ASSERT_TRUE(setup.Load(config_, store_));
+  ASSERT_TRUE(setup.Load(config_, store_, Ignore));
   EXPECT_TRUE(setup.Loaded);
   EXPECT_EQ(setup.Firm.Name, "ООО «Окна»");
   EXPECT_EQ(setup.NDSTax, 18.0f);
@@ -74,14 +77,14 @@ TEST_F(SetupTest, NdsTaxTakesTheDecimalCommaAndDropsSpaces) {
     SCOPED_TRACE(c.text);
     WriteIni(std::string("[Tax]\r\nNDSTax=") + c.text + "\r\n");
     TkvfSetup setup;
-    ASSERT_TRUE(setup.Load(config_, store_));
+    ASSERT_TRUE(setup.Load(config_, store_, Ignore));
     EXPECT_EQ(setup.NDSTax, c.value);
   }
   WriteIni("[Tax]\r\nNDSTax=восемнадцать\r\n[Defaults]\r\nDefProfWidth=abc\r\n");
   TkvfSetup setup;
-  EXPECT_THROW(setup.Load(config_, store_), EKvfError);
+  EXPECT_THROW(setup.Load(config_, store_, Ignore), EKvfError);
   WriteIni("[Defaults]\r\nDefProfWidth=abc\r\nDefMaterial=x\r\nDefProfThickness=70,5\r\n");
-  ASSERT_TRUE(setup.Load(config_, store_));
+  ASSERT_TRUE(setup.Load(config_, store_, Ignore));
   EXPECT_EQ(setup.DefProfWidth, 0.0f);  // the INI's own readers fall back to the default
   EXPECT_EQ(setup.DefMaterial, 1);
   EXPECT_EQ(setup.DefProfThickness, 70.5f);
@@ -90,7 +93,7 @@ TEST_F(SetupTest, NdsTaxTakesTheDecimalCommaAndDropsSpaces) {
 TEST_F(SetupTest, SaveWritesOnlyTheWrittenBackKeysAndKeepsTheRest) {
   WriteIni("[Tax]\r\nNDSTax=18\r\nPriceGrpNo=3\r\n[Report]\r\nLogo=logo.bmp\r\n[Custom]\r\nx=1\r\n");
   TkvfSetup setup;
-  ASSERT_TRUE(setup.Load(config_, store_));
+  ASSERT_TRUE(setup.Load(config_, store_, Ignore));
   EXPECT_EQ(setup.PriceGrpNo, 3);
   EXPECT_EQ(setup.ReportLogo, "logo.bmp");
   setup.NDSTax = 20.5f;
@@ -102,7 +105,7 @@ TEST_F(SetupTest, SaveWritesOnlyTheWrittenBackKeysAndKeepsTheRest) {
   setup.DefProfWidth = 0.1f;
   setup.MainWinState = 2;
   setup.AutoReg = false;
-  setup.Save(config_, store_);
+  setup.Save(config_, store_, Ignore);
 
   const TIniFile ini(config_.IniFileName);
   EXPECT_EQ(ini.ReadString("Tax", "NDSTax", ""), "20,5");
@@ -119,7 +122,7 @@ TEST_F(SetupTest, SaveWritesOnlyTheWrittenBackKeysAndKeepsTheRest) {
   EXPECT_EQ(ini.ReadString("Defaults", "DefProfWidth", ""), "0,1");
 
   TkvfSetup again;
-  ASSERT_TRUE(again.Load(config_, TConfigStore(dir_ / "registry.json")));
+  ASSERT_TRUE(again.Load(config_, TConfigStore(dir_ / "registry.json"), Ignore));
   EXPECT_EQ(again.NDSTax, 20.5f);
   EXPECT_EQ(again.PriceGrpNo, 3);
   EXPECT_EQ(again.ftpUserName, "ab");
@@ -135,11 +138,13 @@ TEST_F(SetupTest, ConfigStoreTypeErrorKeepsWhatWasReadAndDefaultsTheRest) {
   store_.WriteString(kRegRoot, "TechnologDesignWinState", "bad");
   store_.WriteInteger(kRegRoot, "TechnologDesignFormW", 999);
   TkvfSetup setup;
-  ASSERT_TRUE(setup.Load(config_, store_));
+  std::vector<std::string> problems;
+  ASSERT_TRUE(setup.Load(config_, store_, [&](const std::string& p) { problems.push_back(p); }));
   EXPECT_EQ(setup.MainWinState, 1);
   EXPECT_EQ(setup.DesignFormW, 640);
-  ASSERT_EQ(ui_.boxes.size(), 1u);
-  EXPECT_EQ(ui_.boxes[0].text.rfind("Ошибка чтения из системного реестра!\r\n(", 0), 0u);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].rfind("Ошибка чтения из системного реестра!\r\n(", 0), 0u);
+  EXPECT_TRUE(ui_.boxes.empty()) << "said by whoever loads the settings";
 }
 
 TEST(PhoneLine, JoinsTheNonEmptyPhonesAfterTheZipCode) {
