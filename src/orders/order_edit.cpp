@@ -21,6 +21,7 @@ TkvfConstruction& TOrderEdit::Modify(int index) {
   if (modified_.insert(p).second) {
     auto record = std::make_shared<TSpecStream>();
     p->SaveBackup(*record);
+    keptBytes_ += record->Size();
     undo_.push_back([this, p, record] {
       modified_.erase(p);
       if (PlaceOf(p) >= 0) p->RestoreBackup(*record);

@@ -32,6 +32,8 @@ class TOrderEdit {
   TkvfOrder& Head();
 
   bool Empty() const { return undo_.empty(); }
+  // The bytes of the position records it keeps.
+  size_t KeptBytes() const { return keptBytes_; }
   // Takes back the last step alone (a step that failed on its position).
   void TakeBackLast();
   // Takes back every step, the last first. Gives the smallest place a
@@ -53,6 +55,7 @@ class TOrderEdit {
   std::vector<std::unique_ptr<TkvfConstruction>> kept_;  // taken out or replaced
   std::unordered_set<const TkvfConstruction*> modified_;
   bool headKept_ = false;
+  size_t keptBytes_ = 0;
 };
 
 }  // namespace kvf

@@ -121,7 +121,12 @@ bool TOrderWindow::Edit(F change) {
 void TOrderWindow::Commit(std::unique_ptr<TOrderEdit> edit) {
   if (edit->Empty()) return;
   undo_.push_back({std::move(edit), revision_});
-  if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
+  size_t bytes = 0;
+  for (const TStanding& s : undo_) bytes += s.edit->KeptBytes();
+  while (undo_.size() > 1 && (undo_.size() > kUndoDepth || bytes > kUndoBytes)) {
+    bytes -= undo_.front().edit->KeptBytes();
+    undo_.erase(undo_.begin());
+  }
   revision_ = ++lastRevision_;
 }
 

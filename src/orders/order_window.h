@@ -112,7 +112,11 @@ class TOrderWindow {
   // (positions added, edited, resized, deleted, pasted, moved, sorted,
   // included, recalculated; the order's properties), up to kUndoDepth of
   // them; false when there is none.
+  // The changes kept are also held under kUndoBytes of position records (the
+  // last change always), so that repricing a large order again and again
+  // does not fill the memory.
   static constexpr size_t kUndoDepth = 50;
+  static constexpr size_t kUndoBytes = 256u << 20;
   bool Undo();
   bool CanUndo() const { return !undo_.empty(); }
   // Finds the next position (after the selected one, from the top again)
