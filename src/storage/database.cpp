@@ -164,6 +164,24 @@ TFieldValue TStatement::Column(int index) const {
   }
 }
 
+void TStatement::ReadColumn(int index, TFieldValue& into) const {
+  switch (sqlite3_column_type(stmt_, index)) {
+    case SQLITE_INTEGER: into = static_cast<int64_t>(sqlite3_column_int64(stmt_, index)); break;
+    case SQLITE_FLOAT: into = sqlite3_column_double(stmt_, index); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+      const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, index));
+      if (auto* kept = std::get_if<std::string>(&into))
+        kept->assign(text, size);
+      else
+        into.emplace<std::string>(text, size);
+      break;
+    }
+    default: into = std::monostate{}; break;
+  }
+}
+
 int64_t TStatement::ColumnInt(int index) const { return sqlite3_column_int64(stmt_, index); }
 
 std::string TStatement::ColumnName(int index) const { return sqlite3_column_name(stmt_, index); }
@@ -177,6 +195,10 @@ uint64_t NextGeneration() {
 
 TDatabase::TDatabase(std::filesystem::path file, bool create, bool readOnly)
     : file_(std::move(file)), generation_(NextGeneration()) {
+  // SQLite's own count of its memory takes a lock at every allocation; the
+  // program never asks for it
+  static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  (void)configured;
   const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | (create ? SQLITE_OPEN_CREATE : 0) |
                     SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(file_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {

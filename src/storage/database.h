@@ -28,6 +28,7 @@ class TStatement {
   bool Step();  // true while a row is there
   int ColumnCount() const;
   TFieldValue Column(int index) const;  // 0-based
+  void ReadColumn(int index, TFieldValue& into) const;  // the same, into a value kept
   int64_t ColumnInt(int index) const;
   std::string ColumnName(int index) const;
 
@@ -53,6 +54,7 @@ class TStatementUse {
   bool Step() { return s_->Step(); }
   int ColumnCount() const { return s_->ColumnCount(); }
   TFieldValue Column(int index) const { return s_->Column(index); }
+  void ReadColumn(int index, TFieldValue& into) const { s_->ReadColumn(index, into); }
   int64_t ColumnInt(int index) const { return s_->ColumnInt(index); }
   std::string ColumnName(int index) const { return s_->ColumnName(index); }
 

@@ -24,11 +24,74 @@ struct TToken {
 struct TOperand {
   const TFieldDef* field = nullptr;
   TFieldValue constant;
+  int place = -1;  // of a constant: the how-manieth of the text's constants
+};
+
+// The constant in the field's kind: text for a text field, a number otherwise.
+TFieldValue Coerce(const TTableDef& table, const TFieldDef& field, const TFieldValue& constant) {
+  if (field.IsText()) {
+    if (const auto* d = std::get_if<double>(&constant)) return ValueAsString(*d);
+    return constant;
+  }
+  if (const auto* s = std::get_if<std::string>(&constant)) {
+    double d = 0;
+    const auto r = std::from_chars(s->data(), s->data() + s->size(), d);
+    if (s->empty()) return 0.0;
+    if (r.ec != std::errc() || r.ptr != s->data() + s->size())
+      throw EKvfError(fmt::format("Ошибка фильтра таблицы [{}]: значение '{}' не подходит к полю '{}'",
+                                  table.fileName, *s, field.name));
+    return d;
+  }
+  return constant;
+}
+
+TFieldValue Blank(const TFieldDef& field) { return field.IsText() ? TFieldValue(std::string()) : TFieldValue(0.0); }
+
+int CompareValues(const TFieldValue& a, const TFieldValue& b) {
+  if (std::holds_alternative<std::string>(a)) {
+    const auto* bs = std::get_if<std::string>(&b);
+    const std::string other = bs ? std::string() : ValueAsString(b);
+    const int c = std::get<std::string>(a).compare(bs ? *bs : other);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  }
+  const double x = ValueAsFloat(a), y = ValueAsFloat(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+bool Holds(const std::string& op, int cmp) {
+  if (op == "=") return cmp == 0;
+  if (op == "<>") return cmp != 0;
+  if (op == "<") return cmp < 0;
+  if (op == "<=") return cmp <= 0;
+  if (op == ">") return cmp > 0;
+  return cmp >= 0;
+}
+
+std::string Mirror(const std::string& op) {
+  if (op == "<") return ">";
+  if (op == "<=") return ">=";
+  if (op == ">") return "<";
+  if (op == ">=") return "<=";
+  return op;
+}
+
+// One comparison of a filter as its constants enter the translation: the
+// values it binds, and whether its SQL depends on them (a blank field passes
+// the comparison or not; two constants are true or false).
+struct TComparisonStep {
+  enum TKind : uint8_t { FieldConstant, FieldField, Constants } kind = FieldConstant;
+  const TFieldDef* left = nullptr;
+  const TFieldDef* right = nullptr;
+  std::string op;
+  int a = -1, b = -1;  // the constants by their place in the text
 };
 
 class TTranslator {
  public:
-  TTranslator(std::string_view text, const TTableDef& table) : text_(text), table_(table) { Next(); }
+  TTranslator(std::string_view text, const TTableDef& table, std::vector<TComparisonStep>* steps = nullptr)
+      : text_(text), table_(table), steps_(steps) {
+    Next();
+  }
 
   TSqlCondition Run() {
     TSqlCondition result;
@@ -86,6 +149,12 @@ class TTranslator {
     } else {
       size_t e = pos_;
       while (e < text_.size()) {
+        const unsigned char b = static_cast<unsigned char>(text_[e]);
+        if (b < 0x80) {  // the common case, a Latin name
+          if (!((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_')) break;
+          ++e;
+          continue;
+        }
         size_t q = e;
         const char32_t cp = NextCodePoint(text_, q);
         const bool nameChar = (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || (cp >= '0' && cp <= '9') ||
@@ -151,61 +220,17 @@ class TTranslator {
           throw EKvfError(fmt::format("Ошибка фильтра таблицы [{}]: поле '{}' не найдено\r\n({})", table_.fileName,
                                       tok_.text, std::string(text_)));
         break;
-      case TTok::String: op.constant = tok_.text; break;
-      case TTok::Number: op.constant = tok_.number; break;
+      case TTok::String:
+        op.constant = tok_.text;
+        op.place = constants_++;
+        break;
+      case TTok::Number:
+        op.constant = tok_.number;
+        op.place = constants_++;
+        break;
       default: Fail("ожидается поле или значение");
     }
     Next();
-    return op;
-  }
-
-  // The constant in the field's kind: text for a text field, a number otherwise.
-  TFieldValue Coerce(const TFieldDef& field, const TFieldValue& constant) {
-    if (field.IsText()) {
-      if (const auto* d = std::get_if<double>(&constant)) return ValueAsString(*d);
-      return constant;
-    }
-    if (const auto* s = std::get_if<std::string>(&constant)) {
-      double d = 0;
-      const auto r = std::from_chars(s->data(), s->data() + s->size(), d);
-      if (s->empty()) return 0.0;
-      if (r.ec != std::errc() || r.ptr != s->data() + s->size())
-        throw EKvfError(fmt::format("Ошибка фильтра таблицы [{}]: значение '{}' не подходит к полю '{}'",
-                                    table_.fileName, *s, field.name));
-      return d;
-    }
-    return constant;
-  }
-
-  static TFieldValue Blank(const TFieldDef& field) {
-    return field.IsText() ? TFieldValue(std::string()) : TFieldValue(0.0);
-  }
-
-  static int CompareValues(const TFieldValue& a, const TFieldValue& b) {
-    if (std::holds_alternative<std::string>(a)) {
-      const auto* bs = std::get_if<std::string>(&b);
-      const std::string other = bs ? std::string() : ValueAsString(b);
-      const int c = std::get<std::string>(a).compare(bs ? *bs : other);
-      return c < 0 ? -1 : c > 0 ? 1 : 0;
-    }
-    const double x = ValueAsFloat(a), y = ValueAsFloat(b);
-    return x < y ? -1 : x > y ? 1 : 0;
-  }
-
-  static bool Holds(const std::string& op, int cmp) {
-    if (op == "=") return cmp == 0;
-    if (op == "<>") return cmp != 0;
-    if (op == "<") return cmp < 0;
-    if (op == "<=") return cmp <= 0;
-    if (op == ">") return cmp > 0;
-    return cmp >= 0;
-  }
-
-  static std::string Mirror(const std::string& op) {
-    if (op == "<") return ">";
-    if (op == "<=") return ">=";
-    if (op == ">") return "<";
-    if (op == ">=") return "<=";
     return op;
   }
 
@@ -220,23 +245,53 @@ class TTranslator {
       op = Mirror(op);
     }
     if (!left.field) {  // two constants
+      if (steps_) steps_->push_back({TComparisonStep::Constants, nullptr, nullptr, op, left.place, right.place});
       return Holds(op, CompareValues(left.constant, right.constant)) ? "1" : "0";
     }
     const std::string column = QuoteIdent(left.field->name);
     if (right.field) {
+      if (steps_) steps_->push_back({TComparisonStep::FieldField, left.field, right.field, op});
       params.push_back(Blank(*left.field));
       params.push_back(Blank(*right.field));
       return fmt::format("(COALESCE({}, ?) {} COALESCE({}, ?))", column, op, QuoteIdent(right.field->name));
     }
-    const TFieldValue value = Coerce(*left.field, right.constant);
+    if (steps_) steps_->push_back({TComparisonStep::FieldConstant, left.field, nullptr, op, right.place});
+    const TFieldValue value = Coerce(table_, *left.field, right.constant);
     params.push_back(value);
     const bool blankPasses = Holds(op, CompareValues(Blank(*left.field), value));
     return blankPasses ? "(" + column + " " + op + " ? OR " + column + " IS NULL)" : column + " " + op + " ?";
   }
 
+ public:
+  // The filter's shape — its tokens with each constant as its kind alone — and
+  // its constants in order; false when the text does not even read as tokens.
+  static bool Shape(std::string_view text, const TTableDef& table, std::string& shape,
+                    std::vector<TFieldValue>& constants) {
+    try {
+      TTranslator lexer(text, table);
+      for (TToken& t = lexer.tok_; t.kind != TTok::End; lexer.Next()) {
+        shape += static_cast<char>('A' + static_cast<int>(t.kind));
+        if (t.kind == TTok::String) {
+          constants.emplace_back(std::move(t.text));
+        } else if (t.kind == TTok::Number) {
+          constants.emplace_back(t.number);
+        } else {
+          shape += t.text;
+          shape += '\0';
+        }
+      }
+      return true;
+    } catch (const EKvfError&) {
+      return false;  // the translation says what is wrong, where the parse finds it
+    }
+  }
+
+ private:
   std::string_view text_;
   const TTableDef& table_;
+  std::vector<TComparisonStep>* steps_;
   size_t pos_ = 0;
+  int constants_ = 0;
   TToken tok_;
 };
 
@@ -244,6 +299,92 @@ class TTranslator {
 
 TSqlCondition TranslateFilter(std::string_view filter, const TTableDef& table) {
   return TTranslator(filter, table).Run();
+}
+
+// One shape's comparisons, and its translations by what they depend on.
+struct TFilterTranslations::TShape {
+  std::vector<TComparisonStep> steps;
+  struct TForm {
+    std::vector<char> outcomes;
+    std::unique_ptr<TFilterSql> sql;
+  };
+  std::vector<TForm> forms;
+};
+
+namespace {
+
+// The values the steps bind for these constants, and the outcomes the SQL
+// depends on — in the order of the text, so the first unfit constant fails
+// as the translation would.
+void Replay(const TTableDef& table, const std::vector<TComparisonStep>& steps,
+            const std::vector<TFieldValue>& constants, std::vector<TFieldValue>& params, std::vector<char>& outcomes) {
+  auto constant = [&](int place) -> const TFieldValue& { return constants.at(static_cast<size_t>(place)); };
+  for (const TComparisonStep& s : steps) {
+    switch (s.kind) {
+      case TComparisonStep::FieldConstant: {
+        TFieldValue value = Coerce(table, *s.left, constant(s.a));
+        outcomes.push_back(Holds(s.op, CompareValues(Blank(*s.left), value)));
+        params.push_back(std::move(value));
+        break;
+      }
+      case TComparisonStep::FieldField:
+        params.push_back(Blank(*s.left));
+        params.push_back(Blank(*s.right));
+        outcomes.push_back(0);
+        break;
+      case TComparisonStep::Constants:
+        outcomes.push_back(Holds(s.op, CompareValues(constant(s.a), constant(s.b))));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+TFilterTranslations::TFilterTranslations(const TTableDef& table) : table_(table) {}
+TFilterTranslations::~TFilterTranslations() = default;
+
+void TFilterTranslations::Clear() {
+  shapes_.clear();
+  ++serial_;
+}
+
+const TFilterSql& TFilterTranslations::Translate(std::string_view filter, std::vector<TFieldValue>& params) {
+  shape_.clear();
+  constants_.clear();
+  outcomes_.clear();
+  TShape* known = nullptr;
+  const bool shaped = TTranslator::Shape(filter, table_, shape_, constants_);
+  if (shaped) {
+    const auto it = shapes_.find(shape_);
+    if (it != shapes_.end()) {
+      known = it->second.get();
+      const size_t first = params.size();
+      Replay(table_, known->steps, constants_, params, outcomes_);
+      for (const TShape::TForm& form : known->forms)
+        if (form.outcomes == outcomes_) return *form.sql;
+      params.resize(first);
+    }
+  }
+  // translated in full: a new shape, a new form of a known one, or a text in error
+  std::vector<TComparisonStep> steps;
+  TSqlCondition cond = TTranslator(filter, table_, &steps).Run();
+  if (!shaped) {  // a text that does not read as tokens does not translate either; kept aside all the same
+    scratch_ = std::make_unique<TFilterSql>(TFilterSql{std::move(cond.sql)});
+    ++serial_;
+    params.insert(params.end(), cond.params.begin(), cond.params.end());
+    return *scratch_;
+  }
+  if (!known) {
+    if (shapes_.size() >= 256) Clear();  // the program's filters have a few dozen shapes
+    known = shapes_.emplace(shape_, std::make_unique<TShape>(TShape{std::move(steps), {}})).first->second.get();
+  }
+  std::vector<TFieldValue> replayed;
+  outcomes_.clear();
+  Replay(table_, known->steps, constants_, replayed, outcomes_);
+  known->forms.push_back({outcomes_, std::make_unique<TFilterSql>(TFilterSql{std::move(cond.sql)})});
+  params.insert(params.end(), std::make_move_iterator(cond.params.begin()), std::make_move_iterator(cond.params.end()));
+  return *known->forms.back().sql;
 }
 
 std::string QuotedFilterValue(std::string_view value) {

@@ -4,8 +4,10 @@
 // with "." as the decimal point. A field name may be written in double quotes.
 // Strings compare case-sensitively; a blank field compares as "" or 0.
 // Filters are translated to an SQL condition with bound values.
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "storage/schema.h"
@@ -20,6 +22,44 @@ struct TSqlCondition {
 
 // Raises EKvfError naming the table and the field or the 1-based position.
 TSqlCondition TranslateFilter(std::string_view filter, const TTableDef& table);
+
+class TStatement;
+
+// The SQL condition of a filter, and the statement a table made of it for its
+// current order and connection (filled by the table).
+struct TFilterSql {
+  std::string condition;  // with ? placeholders
+  mutable TStatement* statement = nullptr;
+};
+
+// The translations of one table's filters. A filter is known by its shape, the
+// text with its constants taken out: a calculation asks the same questions with
+// other sizes and elements, and each shape is translated once; the constants
+// are bound anew each time. Where a comparison's SQL depends on its constant
+// (whether a blank field passes it), each outcome gets its own translation.
+class TFilterTranslations {
+ public:
+  explicit TFilterTranslations(const TTableDef& table);
+  ~TFilterTranslations();
+  TFilterTranslations(const TFilterTranslations&) = delete;
+  TFilterTranslations& operator=(const TFilterTranslations&) = delete;
+  // The condition of `filter`, its values appended to `params`; raises
+  // EKvfError as TranslateFilter. The reference stays good until the serial
+  // changes (Clear, or too many shapes).
+  const TFilterSql& Translate(std::string_view filter, std::vector<TFieldValue>& params);
+  void Clear();
+  uint64_t Serial() const { return serial_; }
+
+ private:
+  struct TShape;
+  const TTableDef& table_;
+  std::unordered_map<std::string, std::unique_ptr<TShape>> shapes_;
+  std::unique_ptr<TFilterSql> scratch_;
+  uint64_t serial_ = 1;
+  std::string shape_;  // buffers of one translation, kept for the next
+  std::vector<TFieldValue> constants_;
+  std::vector<char> outcomes_;
+};
 
 // A value as a string literal of the filter language: 'ab' for ab, 'O''Neil'
 // for O'Neil. Every value a filter text compares with is written through this.

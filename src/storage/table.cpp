@@ -14,7 +14,7 @@
 namespace kvf {
 namespace {
 
-TFieldValue Truncated(const TFieldDef& declared, TFieldValue value) {
+void Truncate(const TFieldDef& declared, TFieldValue& value) {
   if (declared.IsText()) {
     if (auto* s = std::get_if<std::string>(&value)) {
       if (s->size() > static_cast<size_t>(declared.size) && Utf8Length(*s) > static_cast<size_t>(declared.size)) {
@@ -24,18 +24,29 @@ TFieldValue Truncated(const TFieldDef& declared, TFieldValue value) {
       }
     }
   }
+}
+
+TFieldValue Truncated(const TFieldDef& declared, TFieldValue value) {
+  Truncate(declared, value);
   return value;
 }
 
 }  // namespace
 
-TTable::TTable(std::string objectName, const TTableDef& def) : name_(std::move(objectName)), def_(def) {}
+TTable::TTable(std::string objectName, const TTableDef& def)
+    : name_(std::move(objectName)), def_(def), translations_(def) {}
 
 void TTable::SetDatabase(TDatabase* db) {
   if (Active()) Close();
   locates_.clear();
+  ForgetTranslations();
   ForgetReadCache();
   db_ = db;
+}
+
+void TTable::ForgetTranslations() {
+  translations_.Clear();  // with them the statements of their views
+  where_ = nullptr;
 }
 
 bool TTable::UseReadCache() {
@@ -61,17 +72,14 @@ void TTable::ForgetReadCache() {
   cachedLocates_.clear();
   cachedLookups_.clear();
   cachedRows_.clear();
+  spareRows_.clear();
   current_ = &row_;
   loadedRowid_ = -1;
 }
 
-std::string TTable::ViewKey() const {
-  std::string key = indexName_;
-  if (filtered_ && !filter_.empty()) {
-    key += '\x1f';
-    key += filter_;
-  }
-  return key;
+const std::string& TTable::ViewFilter() const {
+  static const std::string none;
+  return filtered_ ? filter_ : none;
 }
 
 void TTable::Open() {
@@ -107,6 +115,7 @@ void TTable::Open() {
   }
   selectFullRow_ = "SELECT " + stored + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?";
   selectRow_ = "SELECT " + declared + " FROM " + QuoteIdent(def_.sqlName) + " WHERE rowid = ?";
+  rowStatement_ = nullptr;
   ForgetReadCache();
   readCache_ = SameTextI(def_.alias, "KMDB_Catalog");
   state_ = TDataSetState::Browse;
@@ -115,6 +124,7 @@ void TTable::Open() {
 
 void TTable::Close() {
   state_ = TDataSetState::Inactive;
+  rowStatement_ = nullptr;
   viewValid_ = false;
   pendingFirst_ = false;
   rowids_.clear();
@@ -164,35 +174,30 @@ const std::string& TTable::SelectRowids() const {
   return selectRowids_;
 }
 
-const TTable::TTranslation& TTable::Translation(const std::string& filter) const {
-  auto it = translations_.find(filter);
-  if (it == translations_.end()) {
-    TSqlCondition cond = TranslateFilter(filter, def_);
-    if (translations_.size() >= 256) translations_.clear();
-    it = translations_.emplace(filter, TTranslation{" WHERE " + cond.sql, std::move(cond.params)}).first;
+const TFilterSql* TTable::Where() const {
+  if (!filtered_ || filter_.empty()) return nullptr;
+  if (!where_ || whereSerial_ != translations_.Serial() || whereVersion_ != filterVersion_) {
+    where_ = nullptr;
+    whereParams_.clear();
+    where_ = &translations_.Translate(filter_, whereParams_);
+    whereSerial_ = translations_.Serial();
+    whereVersion_ = filterVersion_;
   }
-  return it->second;
+  return where_;
 }
 
 std::string TTable::ViewWhere(std::vector<TFieldValue>& params) const {
-  if (!filtered_ || filter_.empty()) return {};
-  if (translatedFilter_ != filter_ || translatedSql_.empty()) {
-    const TTranslation& t = Translation(filter_);
-    translatedSql_ = t.sql;
-    translatedParams_ = t.params;
-    translatedFilter_ = filter_;
-  }
-  params.insert(params.end(), translatedParams_.begin(), translatedParams_.end());
-  return translatedSql_;
+  const TFilterSql* where = Where();
+  if (!where) return {};
+  params.insert(params.end(), whereParams_.begin(), whereParams_.end());
+  return " WHERE " + where->condition;
 }
 
 void TTable::EnsureView() {
   if (viewValid_) return;
-  std::string key;
   const bool cache = UseReadCache();
   if (cache) {
-    key = ViewKey();
-    const auto it = cachedViews_.find(key);
+    const auto it = cachedViews_.find(ViewFilter());
     if (it != cachedViews_.end()) {
       rowids_ = it->second;
       posOf_.clear();
@@ -200,17 +205,22 @@ void TTable::EnsureView() {
       return;
     }
   }
-  std::vector<TFieldValue> params;
-  const std::string sql = SelectRowids() + ViewWhere(params) + OrderBy();
-  auto s = db_->Prepare(sql);
-  s.BindAll(params);
+  // a filter's query is made once for its shape and the current order
+  const TFilterSql* where = Where();
+  TStatement* statement = where ? where->statement : nullptr;
+  if (!statement) {
+    statement = &db_->Cached(SelectRowids() + (where ? " WHERE " + where->condition : std::string()) + OrderBy());
+    if (where) where->statement = statement;
+  }
+  TStatementUse s(*statement);
+  if (where) s.BindAll(whereParams_);
   rowids_.clear();
   posOf_.clear();
   while (s.Step()) rowids_.push_back(s.ColumnInt(0));
   viewValid_ = true;
   if (cache) {
     if (cachedViews_.size() >= 4096) cachedViews_.clear();
-    cachedViews_.emplace(std::move(key), rowids_);
+    cachedViews_.emplace(ViewFilter(), rowids_);
   }
 }
 
@@ -221,7 +231,7 @@ void TTable::Settle() {
 }
 
 void TTable::StandOnFirst() {
-  if (viewValid_ || (UseReadCache() && ((filtered_ && !filter_.empty()) || cachedViews_.count(ViewKey())))) {
+  if (viewValid_ || (UseReadCache() && ((filtered_ && !filter_.empty()) || cachedViews_.count(ViewFilter())))) {
     MoveTo(0);
   } else {
     const int64_t rowid = FirstRowid({}, {});
@@ -385,21 +395,28 @@ bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TF
   if (fields.size() != values.size() || fields.empty())
     throw EKvfError(fmt::format("{}: неверный поиск по полям", name_));
   if (!uncached && UseReadCache()) {  // the search below, once per view and values
-    std::string found = ViewKey();
+    std::string& found = locateKey_;
+    found = ViewFilter();
     found += caseInsensitive ? "\x1d" "i" : "\x1d";
     if (partial) found += 'p';
     for (size_t i = 0; i < fields.size(); ++i) {
       found += '\x1e';
       found += fields[i];
       found += '\x1f';
-      found += std::holds_alternative<std::string>(values[i]) ? 's' : 'n';
-      found += ValueAsString(values[i]);
+      if (const auto* text = std::get_if<std::string>(&values[i])) {
+        found += 's';
+        found += *text;
+      } else {
+        found += 'n';
+        found += ValueAsString(values[i]);
+      }
     }
     const auto cached = cachedLocates_.find(found);
     if (cached != cachedLocates_.end()) return cached->second >= 0 && Position(cached->second);
     if (cachedLocates_.size() >= 16384) cachedLocates_.clear();
+    std::string key = found;  // the search below may use the buffer
     const bool hit = Locate(fields, values, caseInsensitive, partial, true);
-    cachedLocates_.emplace(std::move(found), hit ? curRowid_ : -1);
+    cachedLocates_.emplace(std::move(key), hit ? curRowid_ : -1);
     return hit;
   }
   // The common case, an exact search on the whole table, keeps its statement.
@@ -478,8 +495,16 @@ void TTable::Refresh() {
 
 void TTable::SetFilter(std::string filter) {
   if (filter == filter_) return;
-  if (Active() && filtered_ && !filter.empty()) Translation(filter);  // fail before changing anything
+  if (Active() && filtered_ && !filter.empty()) {  // fail before changing anything
+    std::vector<TFieldValue> params;
+    const TFilterSql& where = translations_.Translate(filter, params);
+    where_ = &where;
+    whereParams_ = std::move(params);
+    whereSerial_ = translations_.Serial();
+    whereVersion_ = filterVersion_ + 1;
+  }
   filter_ = std::move(filter);
+  ++filterVersion_;
   if (filtered_ && Active()) {
     ChangeView();
     Notify(TTableEvent::DataChanged);
@@ -488,7 +513,15 @@ void TTable::SetFilter(std::string filter) {
 
 void TTable::SetFiltered(bool filtered) {
   if (filtered == filtered_) return;
-  if (Active() && filtered && !filter_.empty()) Translation(filter_);  // fail before changing anything
+  if (Active() && filtered && !filter_.empty()) {  // fail before changing anything
+    filtered_ = true;
+    try {
+      Where();
+    } catch (...) {
+      filtered_ = false;
+      throw;
+    }
+  }
   filtered_ = filtered;
   if (Active()) {
     ChangeView();
@@ -505,6 +538,9 @@ void TTable::SetIndexName(std::string name) {
   indexName_ = std::move(name);
   orderBy_.clear();
   locates_.clear();
+  ForgetTranslations();  // their queries are in the old order
+  cachedViews_.clear();
+  cachedLocates_.clear();
   if (Active()) {
     InvalidateView();
     if (keep < 0 || !Position(keep)) ChangeView();
@@ -549,6 +585,20 @@ bool TTable::HasField(std::string_view name) const {
   return def_.FindDeclared(name) || def_.FindLookup(name) || def_.FindCalculated(name);
 }
 
+std::vector<TFieldValue>& TTable::KeptRow(int64_t rowid) {
+  // A calculation reads a few hundred rows; a scan of all starts again, the
+  // rows' room used again for the next ones.
+  if (cachedRows_.size() >= 16384) {
+    spareRows_.reserve(cachedRows_.size());
+    while (!cachedRows_.empty()) spareRows_.push_back(cachedRows_.extract(cachedRows_.begin()));
+  }
+  if (spareRows_.empty()) return cachedRows_[rowid];
+  auto node = std::move(spareRows_.back());
+  spareRows_.pop_back();
+  node.key() = rowid;
+  return cachedRows_.insert(std::move(node)).position->second;
+}
+
 void TTable::LoadRow() {
   const TBookmark rowid = GetBookmark();
   const bool cache = UseReadCache();  // may forget the loaded row
@@ -561,21 +611,24 @@ void TTable::LoadRow() {
       return;
     }
   }
-  std::vector<TFieldValue>* into = &row_;
-  if (cache && rowid >= 0) {  // read straight into the kept row
-    if (cachedRows_.size() >= 16384) cachedRows_.clear();  // a calculation reads a few hundred; a scan of all starts again
-    into = &cachedRows_[rowid];
-  }
-  into->assign(def_.stored.size(), std::monostate{});
+  std::vector<TFieldValue>* into = cache && rowid >= 0 ? &KeptRow(rowid) : &row_;  // read straight into the kept row
   current_ = into;
   loadedRowid_ = rowid;
-  if (rowid < 0) return;
+  const auto blank = [&] { into->assign(def_.stored.size(), std::monostate{}); };
+  if (rowid < 0) return blank();
+  // Only the declared fields are written: a row read before keeps its other
+  // fields blank, and its strings their room.
+  if (into->size() != def_.stored.size()) blank();
   try {
-    auto s = db_->Prepare(selectRow_);
+    if (!rowStatement_) rowStatement_ = &db_->Cached(selectRow_);
+    TStatementUse s(*rowStatement_);
     s.Bind(1, rowid);
-    if (s.Step())
-      for (size_t i = 0; i < declaredIndex_.size(); ++i)
-        (*into)[static_cast<size_t>(declaredIndex_[i])] = Truncated(def_.declared[i], s.Column(static_cast<int>(i)));
+    if (!s.Step()) return blank();
+    for (size_t i = 0; i < declaredIndex_.size(); ++i) {
+      TFieldValue& value = (*into)[static_cast<size_t>(declaredIndex_[i])];
+      s.ReadColumn(static_cast<int>(i), value);
+      Truncate(def_.declared[i], value);
+    }
   } catch (...) {  // no half-read row is kept
     if (into != &row_) cachedRows_.erase(rowid);
     row_.assign(def_.stored.size(), std::monostate{});

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "storage/filter.h"
 #include "storage/schema.h"
 #include "storage/value.h"
 
@@ -176,6 +177,7 @@ class TTable {
   // One row by rowid: every stored column (NULL for the ones the file lacks);
   // the declared ones only, what reading needs.
   std::string selectFullRow_, selectRow_;
+  TStatement* rowStatement_ = nullptr;  // of selectRow_, made at the first read
   std::vector<int> declaredIndex_;  // their positions among the stored columns
 
   std::string filter_;
@@ -184,17 +186,18 @@ class TTable {
 
   bool viewValid_ = false;
   bool pendingFirst_ = false;
-  mutable std::string translatedFilter_;  // the filter text `translated_` belongs to
-  mutable std::string translatedSql_;
-  mutable std::vector<TFieldValue> translatedParams_;
-  // Filters recur (the same complect, element, article): their translations are kept.
-  struct TTranslation {
-    std::string sql;
-    std::vector<TFieldValue> params;
-  };
-  mutable std::unordered_map<std::string, TTranslation> translations_;
-  // The SQL of a filter, translated once (EKvfError for a filter in error).
-  const TTranslation& Translation(const std::string& filter) const;
+  // The filters' translations, and the current filter's: its SQL (good while
+  // the translations' serial stays) and values.
+  mutable TFilterTranslations translations_;
+  mutable const TFilterSql* where_ = nullptr;
+  mutable uint64_t whereSerial_ = 0, whereVersion_ = 0;
+  mutable std::vector<TFieldValue> whereParams_;
+  uint64_t filterVersion_ = 1;  // counts the changes of filter_
+  // The current filter's translation; nullptr when the view is not filtered.
+  // EKvfError for a filter in error.
+  const TFilterSql* Where() const;
+  void ForgetTranslations();  // another connection or order
+  const std::string& ViewFilter() const;  // the filter in force, "" for none
   // Statements of exact locates on the unfiltered table, by field list.
   std::unordered_map<std::string, TStatement*> locates_;
   mutable std::string orderBy_, selectRowids_;
@@ -219,12 +222,15 @@ class TTable {
   uint64_t cacheScope_ = 0;  // the read transaction an editable table's cache belongs to
   uint64_t cacheGeneration_ = 0;  // the database's generation the cache was read in
   bool UseReadCache();
+  // views and locates by the filter in force (for the current order)
   std::unordered_map<std::string, std::vector<int64_t>> cachedViews_;
   std::unordered_map<std::string, int64_t> cachedLocates_;  // -1: not found
   std::unordered_map<int64_t, std::vector<TFieldValue>> cachedRows_;
+  std::vector<decltype(cachedRows_)::node_type> spareRows_;  // rows dropped, their room kept
+  std::vector<TFieldValue>& KeptRow(int64_t rowid);  // a new kept row (its old values, if any, to be overwritten)
   std::unordered_map<std::string, TFieldValue> cachedLookups_;
   void ForgetReadCache();
-  std::string ViewKey() const;
+  std::string locateKey_;  // the key of the last cached locate, its buffer kept
   std::vector<TFieldValue> buffer_;  // edit or insert buffer
   int64_t editRowid_ = -1;
 

@@ -107,6 +107,48 @@ TEST_F(TableTest, BadFiltersNameTheTableAndTheFieldOrPosition) {
   }
 }
 
+// Filters that differ in their constants alone share one translation; each
+// must still come out exactly as translated afresh, errors included.
+TEST_F(TableTest, FiltersOfOneShapeTranslateAsEachAlone) {
+  const TTableDef& def = DM().T_FrnArt.Def();
+  const char* filters[] = {
+      "FFBMin <= 70 and FFBMax >= 70 and ID='E1'",
+      "FFBMin <= 100 and FFBMax >= 100 and ID='E2'",
+      "FFBMin <= -5 and FFBMax >= -5 and ID=''",     // a blank FFBMin no longer passes
+      "FFBMin <= 0 and FFBMax >= 0 and ID='E1'",     // both blanks pass
+      "FFBMin < 1", "FFBMin < 0", "FFBMin < 1",      // back to the first form
+      "1 = 1 or ID = 'x'", "1 = 2 or ID = 'x'", "'b' > 'a' or ID = 'x'",
+      "ID = 5", "ID = 5.5", "ID = 'E''1'",            // a number for a text field, a quote inside
+      "FFBMin = '5'", "FFBMin = 'abc'", "FFBMin = ''", // the second is an error in one shape with the others
+      "Color <> 'WH'", "Color <> ''",                 // a blank passes the first, not the second
+      "FFBMin = FFBMax", "FFBMin = FFBMax",
+      "ID = 'a' and and", "ID = 'x", "ID = 'x'",      // errors where the text does not parse or read
+  };
+  TFilterTranslations kept(def);
+  for (const char* filter : filters) {
+    SCOPED_TRACE(filter);
+    std::string expectedError, error;
+    TSqlCondition fresh;
+    try {
+      fresh = TranslateFilter(filter, def);
+    } catch (const EKvfError& e) {
+      expectedError = e.what();
+    }
+    std::vector<TFieldValue> params{std::string("before")};  // the values are added after these
+    try {
+      const TFilterSql& sql = kept.Translate(filter, params);
+      EXPECT_EQ(sql.condition, fresh.sql);
+    } catch (const EKvfError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, expectedError);
+    if (expectedError.empty()) {
+      fresh.params.insert(fresh.params.begin(), std::string("before"));
+      EXPECT_EQ(params, fresh.params);
+    }
+  }
+}
+
 TEST_F(TableTest, SqlWordsWorkAsFieldNames) {
   fx_.Insert("FrnProp.db", {{"ID", int64_t{21}}, {"PropKey", int64_t{5}}, {"Default", int64_t{1}}});
   TTable& prop = DM().T_FrnProp;
@@ -144,6 +186,17 @@ TEST_F(TableTest, IndexesBookmarksAndFixedFilters) {
   EXPECT_FALSE(art.GotoBookmark(mark));
   art.SetFiltered(false);
   EXPECT_THROW(art.SetIndexName("NoSuchIndex"), EKvfError);
+  // One filter walked in two orders: its query is made anew for each.
+  fx_.Insert("Catalog.DB", {{"ID", std::string("AA-2")}, {"Name", std::string("Я-петля")}, {"Price", 3.0}});
+  fx_.Insert("Catalog.DB", {{"ID", std::string("ZZ-3")}, {"Name", std::string("Б-ручка")}, {"Price", 4.0}});
+  TTable& cat = DM().T_Catalog;
+  cat.Refresh();
+  TFilterScope filter(cat, "Price > 3.5");
+  EXPECT_EQ(Walk(cat, "ID"), (std::vector<std::string>{"AB-1", "ZZ-3"}));
+  cat.SetIndexName("NameIndex");
+  EXPECT_EQ(Walk(cat, "ID"), (std::vector<std::string>{"ZZ-3", "AB-1"}));  // Б, П
+  cat.SetIndexName("");
+  EXPECT_EQ(Walk(cat, "ID"), (std::vector<std::string>{"AB-1", "ZZ-3"}));
 }
 
 TEST_F(TableTest, ParamListsAndMaterialsKeepTheirFixedFilters) {

@@ -3,6 +3,7 @@
 // temporary folder, and a data module on it.
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "catalog/catalog_files.h"
 #include "catalog/dm.h"
@@ -10,13 +11,19 @@
 
 namespace kvf::test {
 
+// Kept for the whole run and removed at its end — by the process that built
+// it only: a forked child that exits normally leaves it to its parent.
 inline const std::filesystem::path& DemoCatalogDir() {
-  static TTempDir* dir = [] {
-    auto* d = new TTempDir;  // kept for the whole run
-    BuildCatalogFromCsv(std::filesystem::path(KVF_SOURCE_DIR) / "data" / "catalog", d->path());
-    return d;
-  }();
-  return dir->path();
+  struct TKept {
+    TTempDir dir;
+    pid_t owner = ::getpid();
+    TKept() { BuildCatalogFromCsv(std::filesystem::path(KVF_SOURCE_DIR) / "data" / "catalog", dir.path()); }
+    ~TKept() {
+      if (::getpid() != owner) (void)dir.Release();
+    }
+  };
+  static TKept kept;
+  return kept.dir.path();
 }
 
 // A data module on the demo catalog with its tables open, installed as DM().

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace kvf::test {
 
@@ -14,6 +15,7 @@ class TTempDir {
     std::filesystem::create_directories(path_);
   }
   ~TTempDir() {
+    if (path_.empty()) return;
     std::error_code ec;
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(path_, ec);
@@ -23,6 +25,8 @@ class TTempDir {
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // The folder is left where it is; the object forgets it.
+  std::filesystem::path Release() { return std::exchange(path_, {}); }
 
  private:
   std::filesystem::path path_;
