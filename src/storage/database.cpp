@@ -165,20 +165,23 @@ TFieldValue TStatement::Column(int index) const {
 }
 
 void TStatement::ReadColumn(int index, TFieldValue& into) const {
-  switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER: into = static_cast<int64_t>(sqlite3_column_int64(stmt_, index)); break;
-    case SQLITE_FLOAT: into = sqlite3_column_double(stmt_, index); break;
+  sqlite3_value* value = sqlite3_column_value(stmt_, index);  // one look-up of the column for all below
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: into = static_cast<int64_t>(sqlite3_value_int64(value)); break;
+    case SQLITE_FLOAT: into = sqlite3_value_double(value); break;
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-      const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt_, index));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      const auto size = static_cast<size_t>(sqlite3_value_bytes(value));
       if (auto* kept = std::get_if<std::string>(&into))
         kept->assign(text, size);
       else
         into.emplace<std::string>(text, size);
       break;
     }
-    default: into = std::monostate{}; break;
+    default:
+      if (!std::holds_alternative<std::monostate>(into)) into = std::monostate{};
+      break;
   }
 }
 
