@@ -113,14 +113,11 @@ bool IsAscii(std::string_view s) {
 }
 }  // namespace
 
-void AppendCp1251(std::string& out, std::string_view utf8) {
+char* WriteCp1251(char* to, std::string_view utf8) {
   if (IsAscii(utf8)) {
-    out += utf8;
-    return;
+    if (!utf8.empty()) std::memcpy(to, utf8.data(), utf8.size());
+    return to + utf8.size();
   }
-  const size_t start = out.size();
-  out.resize(start + utf8.size());  // never more bytes than the UTF-8 has
-  char* to = out.data() + start;
   size_t pos = 0;
   while (pos < utf8.size()) {
     const auto b = static_cast<unsigned char>(utf8[pos]);
@@ -141,7 +138,13 @@ void AppendCp1251(std::string& out, std::string_view utf8) {
     const int byte = ByteOf(NextCodePoint(utf8, pos));
     *to++ = byte < 0 ? '?' : static_cast<char>(byte);
   }
-  out.resize(static_cast<size_t>(to - out.data()));
+  return to;
+}
+
+void AppendCp1251(std::string& out, std::string_view utf8) {
+  const size_t start = out.size();
+  out.resize(start + utf8.size());  // never more bytes than the UTF-8 has
+  out.resize(static_cast<size_t>(WriteCp1251(out.data() + start, utf8) - out.data()));
 }
 
 std::string Utf8ToCp1251(std::string_view utf8) {

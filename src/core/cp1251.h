@@ -10,6 +10,9 @@ namespace kvf {
 std::string Utf8ToCp1251(std::string_view utf8);
 // The same appended to `out`.
 void AppendCp1251(std::string& out, std::string_view utf8);
+// The same into memory at `to`, which has room for utf8.size() bytes (the
+// Windows-1251 text is never longer); returns the end of what was written.
+char* WriteCp1251(char* to, std::string_view utf8);
 std::string Cp1251ToUtf8(std::string_view cp1251);
 // The same into `out`, replacing what it held (its buffer reused).
 void AssignCp1251AsUtf8(std::string& out, std::string_view cp1251);

@@ -92,7 +92,7 @@ bool TSpecStream::Refill(size_t n) const {
   if (!file_ || n > End() - base_ - pos_) return false;
   // the window moves on: what was read goes, at least 1 MB more comes
   constexpr size_t kWindow = 1 << 20;
-  data_.erase(0, pos_);
+  data_.EraseFront(pos_);
   base_ += pos_;
   pos_ = 0;
   const size_t have = data_.size();
@@ -117,9 +117,8 @@ void TSpecStream::Write(const void* bytes, size_t count) {
 }
 
 void TSpecStream::Spill() {
-  constexpr size_t kPiece = 1 << 20;
   if (data_.size() < kPiece || pos_ != data_.size()) return;
-  sink_->Write(data_);
+  sink_->Write(data_.view());
   base_ += data_.size();
   data_.clear();
   pos_ = 0;
@@ -133,7 +132,7 @@ size_t TSpecStream::Read(void* bytes, size_t count) {
   return n;
 }
 
-void TSpecStream::WriteBlock(uint16_t code, const void* value, size_t size) {
+void TSpecStream::WriteBlockAt(uint16_t code, const void* value, size_t size) {
   unsigned char block[kBlockSize] = {};
   std::memcpy(block, &code, sizeof code);
   std::memcpy(block + 8, value, size);
@@ -189,10 +188,11 @@ void TSpecStream::WriteStr(std::string_view utf8) {
   if (file_) throw EKvfError("Поток файла открыт только для чтения");
   if (pos_ == data_.size()) {  // appending: converted in place, the length set after
     const size_t at = data_.size();
-    data_.append(sizeof(int32_t), '\0');
-    AppendCp1251(data_, utf8);
-    const auto n = static_cast<int32_t>(data_.size() - at - sizeof(int32_t));
-    std::memcpy(data_.data() + at, &n, sizeof n);
+    char* length = data_.Extend(sizeof(int32_t) + utf8.size());  // never more bytes than the UTF-8 has
+    const char* end = WriteCp1251(length + sizeof(int32_t), utf8);
+    const auto n = static_cast<int32_t>(end - length - sizeof(int32_t));
+    std::memcpy(length, &n, sizeof n);
+    data_.resize(at + sizeof(int32_t) + static_cast<size_t>(n));
     pos_ = data_.size();
     if (sink_) Spill();
     return;
@@ -201,19 +201,6 @@ void TSpecStream::WriteStr(std::string_view utf8) {
   const auto n = static_cast<int32_t>(bytes.size());
   Write(&n, sizeof n);
   Write(bytes.data(), bytes.size());
-}
-
-void TSpecStream::WriteInt(int32_t value) { WriteBlock(kInt, &value, sizeof value); }
-void TSpecStream::WriteByte(uint8_t value) { WriteBlock(kByte, &value, sizeof value); }
-void TSpecStream::WriteBool(bool value) {
-  const int16_t v = value ? -1 : 0;
-  WriteBlock(kBool, &v, sizeof v);
-}
-void TSpecStream::WriteFloat(double value) { WriteBlock(kFloat, &value, sizeof value); }
-void TSpecStream::WriteDate(TDateTime value) { WriteBlock(kDate, &value, sizeof value); }
-void TSpecStream::WriteMoney(TMoney value) {
-  const int64_t raw = value.Raw();
-  WriteBlock(kMoney, &raw, sizeof raw);
 }
 
 void TSpecStream::WriteLines(const std::vector<std::string>& lines) {
@@ -289,7 +276,7 @@ bool TSpecStream::StartsWithStr(std::string_view text) const {
   if (!Ensure(4 + bytes.size())) return false;
   int32_t n = 0;
   std::memcpy(&n, data_.data() + pos_, sizeof n);
-  return n == static_cast<int32_t>(bytes.size()) && data_.compare(pos_ + 4, bytes.size(), bytes) == 0;
+  return n == static_cast<int32_t>(bytes.size()) && data_.view().substr(pos_ + 4, bytes.size()) == bytes;
 }
 
 int32_t TSpecStream::ReadCount(size_t minRecordBytes, std::string_view what) {
@@ -309,7 +296,7 @@ void TSpecStream::LoadFromFile(const std::filesystem::path& path) {
 void TSpecStream::SaveToFile(const std::filesystem::path& path) const {
   if (file_) throw EKvfError("Поток файла открыт только для чтения");
   if (sink_) throw EKvfError("Поток уже записывается в файл");
-  WriteFileAtomic(path, data_);
+  WriteFileAtomic(path, data_.view());
 }
 
 void TSpecStream::CreateFile(const std::filesystem::path& path) {
@@ -321,7 +308,7 @@ void TSpecStream::CreateFile(const std::filesystem::path& path) {
 
 void TSpecStream::CommitFile() {
   if (!sink_) throw EKvfError("Поток не записывается в файл");
-  sink_->Write(data_);
+  sink_->Write(data_.view());
   sink_->Commit();
   sink_.reset();
   Clear();

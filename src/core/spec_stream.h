@@ -3,6 +3,7 @@
 // copy is written to. Values carry no tags: a reader reads the same sequence of
 // kinds the writer wrote. A string is a 32-bit length and Windows-1251 bytes;
 // every other value is a 16-byte block (type code, six reserved bytes, value).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -28,17 +29,67 @@ struct TSpecValue {
   double real = 0;      // Float, Date
 };
 
+// The bytes of a stream: grown without being zeroed first, so a value is
+// written straight into its place.
+class TStreamBytes {
+ public:
+  TStreamBytes() = default;
+  explicit TStreamBytes(std::string_view bytes) { append(bytes.data(), bytes.size()); }
+  TStreamBytes(TStreamBytes&&) noexcept = default;
+  TStreamBytes& operator=(TStreamBytes&&) noexcept = default;
+  size_t size() const { return size_; }
+  const char* data() const { return buf_.get(); }
+  char* data() { return buf_.get(); }
+  std::string_view view() const { return {buf_.get(), size_}; }
+  void clear() { size_ = 0; }
+  void reserve(size_t n) {
+    if (n > cap_) Reallocate(n);
+  }
+  // n more bytes at the end, left as they are for the caller to fill
+  char* Extend(size_t n) {
+    if (cap_ - size_ < n) Reallocate(std::max(size_ + n, cap_ + cap_ / 2 + 64));
+    char* at = buf_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void append(const char* bytes, size_t n) {
+    if (n > 0) std::memcpy(Extend(n), bytes, n);
+  }
+  void resize(size_t n) {  // new bytes are zero
+    if (n > size_) std::memset(Extend(n - size_), 0, n - size_);
+    size_ = n;
+  }
+  void EraseFront(size_t n) {
+    if (n >= size_) {
+      size_ = 0;
+      return;
+    }
+    std::memmove(buf_.get(), buf_.get() + n, size_ - n);
+    size_ -= n;
+  }
+
+ private:
+  void Reallocate(size_t capacity) {
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
+    buf_ = std::move(bigger);
+    cap_ = capacity;
+  }
+  std::unique_ptr<char[]> buf_;
+  size_t size_ = 0, cap_ = 0;
+};
+
 class TSpecStream {
  public:
   TSpecStream() = default;
-  explicit TSpecStream(std::string bytes) : data_(std::move(bytes)) {}
+  explicit TSpecStream(std::string_view bytes) : data_(bytes) {}
 
   TSpecStream(TSpecStream&&) noexcept;
   TSpecStream& operator=(TSpecStream&&) noexcept;
   ~TSpecStream();
 
   // The bytes of a stream in memory (not of one read from a file).
-  const std::string& Bytes() const { return data_; }
+  std::string_view Bytes() const { return data_.view(); }
   size_t Size() const { return static_cast<size_t>(End()); }
   size_t Position() const { return static_cast<size_t>(base_ + pos_); }
   void Seek(size_t pos);
@@ -58,12 +109,18 @@ class TSpecStream {
   TSpecValue ReadValue(TValueKind kind);
 
   void WriteStr(std::string_view utf8);
-  void WriteInt(int32_t value);
-  void WriteByte(uint8_t value);
-  void WriteBool(bool value);
-  void WriteFloat(double value);
-  void WriteDate(TDateTime value);
-  void WriteMoney(TMoney value);
+  void WriteInt(int32_t value) { WriteBlock(stream_code::kInt, &value, sizeof value); }
+  void WriteByte(uint8_t value) { WriteBlock(stream_code::kByte, &value, sizeof value); }
+  void WriteBool(bool value) {
+    const int16_t v = value ? -1 : 0;
+    WriteBlock(stream_code::kBool, &v, sizeof v);
+  }
+  void WriteFloat(double value) { WriteBlock(stream_code::kFloat, &value, sizeof value); }
+  void WriteDate(TDateTime value) { WriteBlock(stream_code::kDate, &value, sizeof value); }
+  void WriteMoney(TMoney value) {
+    const int64_t raw = value.Raw();
+    WriteBlock(stream_code::kMoney, &raw, sizeof raw);
+  }
   // Every line followed by CR LF, as one Str; an empty list is the empty Str.
   void WriteLines(const std::vector<std::string>& lines);
 
@@ -120,7 +177,21 @@ class TSpecStream {
   void CommitFile();
 
  private:
-  void WriteBlock(uint16_t code, const void* value, size_t size);
+  // Appending, the common case, writes the block in place.
+  void WriteBlock(uint16_t code, const void* value, size_t size) {
+    if (pos_ == data_.size() && !file_) {
+      char* block = data_.Extend(stream_code::kBlockSize);
+      std::memset(block, 0, stream_code::kBlockSize);
+      std::memcpy(block, &code, sizeof code);
+      std::memcpy(block + 8, value, size);
+      pos_ += stream_code::kBlockSize;
+      if (sink_ && data_.size() >= kPiece) Spill();
+      return;
+    }
+    WriteBlockAt(code, value, size);
+  }
+  void WriteBlockAt(uint16_t code, const void* value, size_t size);
+  static constexpr size_t kPiece = 1 << 20;  // handed to the file being written at a time
   template <typename T>
   static T Peek(const char* p) {
     T v;
@@ -148,7 +219,7 @@ class TSpecStream {
   void Spill();  // hands the bytes in memory to the file being written once they are many
   // In memory: the bytes. From a file: a window of it starting at file offset base_;
   // to a file: what follows the first base_ bytes, not yet handed on.
-  mutable std::string data_;
+  mutable TStreamBytes data_;
   mutable size_t pos_ = 0;  // in data_
   mutable uint64_t base_ = 0;
   mutable uint64_t fileEnd_ = 0;

@@ -601,7 +601,7 @@ void TOrderWindow::CopyPositions(const std::vector<int>& indexes) const {
     if (i < 0 || i >= order_->Count()) continue;
     TSpecStream s;
     order_->Positions[static_cast<size_t>(i)]->SaveToStream(s);
-    records.push_back(s.Bytes());
+    records.emplace_back(s.Bytes());
   }
   if (!records.empty()) PositionClipboard() = std::move(records);
 }

@@ -11,7 +11,7 @@
 namespace kvf {
 namespace {
 
-std::string Hex(const std::string& bytes) {
+std::string Hex(std::string_view bytes) {
   std::string out;
   char buf[4];
   for (unsigned char c : bytes) {

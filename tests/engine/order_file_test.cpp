@@ -160,7 +160,7 @@ std::string OlderFile(const std::string& v) {
     }
     s.WriteInt(0);
   }
-  return s.Bytes();
+  return std::string(s.Bytes());
 }
 
 TEST(OrderFile, ReadsEveryOlderLayoutAfterTheConversionQuestion) {
@@ -263,7 +263,7 @@ TEST(OrderFile, EveryTruncationAndDamageFailsTheLoad) {
   Fill(order);
   TSpecStream whole;
   order.SaveToStream(whole);
-  const std::string& bytes = whole.Bytes();
+  const std::string bytes(whole.Bytes());
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     TSpecStream s(bytes.substr(0, cut));
     TkvfOrder damaged;

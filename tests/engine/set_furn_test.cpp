@@ -78,7 +78,7 @@ class SetFurnTest : public ::testing::Test {
   static std::string Bytes(const TkvfConstruction& c) {
     TSpecStream s;
     c.SaveToStream(s);
-    return s.Bytes();
+    return std::string(s.Bytes());
   }
 
   test::TDemoCatalog catalog_;

@@ -17,7 +17,7 @@ namespace {
 std::string Bytes(TkvfOrder& order) {
   TSpecStream s;
   order.SaveToStream(s);
-  return s.Bytes();
+  return std::string(s.Bytes());
 }
 
 TEST(OrderJson, RoundTripsFractionsUnderACommaLocale) {

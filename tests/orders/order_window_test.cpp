@@ -521,7 +521,7 @@ TEST_F(OrderWindowTest, SelectedPositionsAreDeletedTogetherAndOneUndoBringsThemB
 std::string Dump(const TkvfOrder& order) {
   TSpecStream s;
   const_cast<TkvfOrder&>(order).SaveToStream(s);
-  return s.Bytes() + "|" + std::to_string(order.FMaterial);
+  return std::string(s.Bytes()) + "|" + std::to_string(order.FMaterial);
 }
 
 TEST_F(OrderWindowTest, EveryChangeIsUndoneToTheOrderAsItWasAndSavedFollowsFromWhatStands) {

@@ -72,7 +72,7 @@ TEST_F(SelectionTest, FileRoundTripHeaderAndVersions) {
   EXPECT_EQ(back.FindItem("a1", "002"), -1);
 
   // an older label converts (the layout is the same); a newer one is refused
-  std::string older = out.Bytes();
+  std::string older(out.Bytes());
   older.replace(40, 10, "01.01.2014");
   TSpecStream olderStream(older);
   TkvfOrderSelection converted;
@@ -87,7 +87,7 @@ TEST_F(SelectionTest, FileRoundTripHeaderAndVersions) {
             TReadOutcome::Converted);
   EXPECT_EQ(asked, "Необходимо конвертировать файл выборки!\r\nЗагружаемая версия: 01.01.2014\r\nТекущая версия: 06.10.2015");
   EXPECT_EQ(converted.Count(), 1);
-  std::string newer = out.Bytes();
+  std::string newer(out.Bytes());
   newer.replace(40, 10, "01.01.2030");
   TSpecStream newerStream(newer);
   TkvfOrderSelection refused;
@@ -99,7 +99,7 @@ TEST_F(SelectionTest, FileRoundTripHeaderAndVersions) {
   EXPECT_EQ(ui_.boxes.back().kind, "warning");
 
   // every truncation of the file is a failed load
-  const std::string& bytes = out.Bytes();
+  const std::string bytes(out.Bytes());
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     TSpecStream cutStream(bytes.substr(0, cut));
     TkvfOrderSelection damaged;
