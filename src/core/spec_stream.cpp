@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <fmt/format.h>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 #include "core/cp1251.h"
 #include "core/error.h"
@@ -62,6 +66,96 @@ int64_t ToInteger(const TBlockNumber& n, long double lo, long double hi) {
 
 }  // namespace
 
+// The pieces of a file being written go to the disk from a thread of their
+// own, one piece written while the next is made. The buffers go round: the
+// stream's, the one waiting, the one being written.
+class TPieceWriter {
+ public:
+  explicit TPieceWriter(std::unique_ptr<TAtomicFile> file) : file_(std::move(file)), thread_([this] { Run(); }) {}
+  ~TPieceWriter() {  // a file not committed is dropped with its temporary
+    Stop();
+  }
+  TPieceWriter(const TPieceWriter&) = delete;
+  TPieceWriter& operator=(const TPieceWriter&) = delete;
+
+  // Takes the bytes of `piece` to be written and leaves it an empty buffer.
+  void Hand(TStreamBytes& piece) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !pending_ || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
+    waiting_ = std::move(piece);
+    pending_ = true;
+    if (!spares_.empty()) {
+      piece = std::move(spares_.back());
+      spares_.pop_back();
+    } else {
+      piece = TStreamBytes();
+    }
+    piece.clear();
+    changed_.notify_all();
+  }
+
+  // Waits for every piece, then puts the file in its place.
+  void Commit() {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return (!pending_ && !writing_) || failure_; });
+    }
+    Stop();
+    if (failure_) std::rethrow_exception(failure_);
+    file_->Commit();
+  }
+
+ private:
+  void Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return pending_ || stop_; });
+      if (stop_) return;
+      TStreamBytes piece = std::move(waiting_);
+      pending_ = false;
+      writing_ = true;
+      changed_.notify_all();
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        file_->Write(piece.view());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      writing_ = false;
+      if (failure) {
+        failure_ = failure;
+        changed_.notify_all();
+        return;
+      }
+      spares_.push_back(std::move(piece));
+      changed_.notify_all();
+    }
+  }
+
+  std::unique_ptr<TAtomicFile> file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  TStreamBytes waiting_;
+  std::vector<TStreamBytes> spares_;
+  bool pending_ = false, writing_ = false, stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;  // last: started when the rest is ready
+};
+
+TSpecStream::TSpecStream() = default;
+TSpecStream::TSpecStream(std::string_view bytes) : data_(bytes) {}
 TSpecStream::TSpecStream(TSpecStream&&) noexcept = default;
 TSpecStream& TSpecStream::operator=(TSpecStream&&) noexcept = default;
 TSpecStream::~TSpecStream() = default;
@@ -118,9 +212,10 @@ void TSpecStream::Write(const void* bytes, size_t count) {
 
 void TSpecStream::Spill() {
   if (data_.size() < kPiece || pos_ != data_.size()) return;
-  sink_->Write(data_.view());
-  base_ += data_.size();
-  data_.clear();
+  const size_t handed = data_.size();
+  sink_->Hand(data_);
+  data_.reserve(kPiece + 4096);
+  base_ += handed;
   pos_ = 0;
 }
 
@@ -302,13 +397,13 @@ void TSpecStream::SaveToFile(const std::filesystem::path& path) const {
 void TSpecStream::CreateFile(const std::filesystem::path& path) {
   auto sink = std::make_unique<TAtomicFile>(path);
   Clear();
-  data_.reserve((1 << 20) + 4096);
-  sink_ = std::move(sink);
+  data_.reserve(kPiece + 4096);
+  sink_ = std::make_unique<TPieceWriter>(std::move(sink));
 }
 
 void TSpecStream::CommitFile() {
   if (!sink_) throw EKvfError("Поток не записывается в файл");
-  sink_->Write(data_.view());
+  if (data_.size() > 0) sink_->Hand(data_);
   sink_->Commit();
   sink_.reset();
   Clear();

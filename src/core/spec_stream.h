@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/datetime.h"
@@ -35,8 +36,14 @@ class TStreamBytes {
  public:
   TStreamBytes() = default;
   explicit TStreamBytes(std::string_view bytes) { append(bytes.data(), bytes.size()); }
-  TStreamBytes(TStreamBytes&&) noexcept = default;
-  TStreamBytes& operator=(TStreamBytes&&) noexcept = default;
+  TStreamBytes(TStreamBytes&& other) noexcept
+      : buf_(std::move(other.buf_)), size_(std::exchange(other.size_, 0)), cap_(std::exchange(other.cap_, 0)) {}
+  TStreamBytes& operator=(TStreamBytes&& other) noexcept {
+    buf_ = std::move(other.buf_);
+    size_ = std::exchange(other.size_, 0);
+    cap_ = std::exchange(other.cap_, 0);
+    return *this;
+  }
   size_t size() const { return size_; }
   const char* data() const { return buf_.get(); }
   char* data() { return buf_.get(); }
@@ -79,10 +86,12 @@ class TStreamBytes {
   size_t size_ = 0, cap_ = 0;
 };
 
+class TPieceWriter;
+
 class TSpecStream {
  public:
-  TSpecStream() = default;
-  explicit TSpecStream(std::string_view bytes) : data_(bytes) {}
+  TSpecStream();
+  explicit TSpecStream(std::string_view bytes);
 
   TSpecStream(TSpecStream&&) noexcept;
   TSpecStream& operator=(TSpecStream&&) noexcept;
@@ -171,8 +180,10 @@ class TSpecStream {
   // megabyte at a time, into a temporary beside the file (the stream never
   // holds the whole document); CommitFile puts it in the file's place
   // atomically. Write-only and forward-only: going back before the piece in
-  // memory is an error. A stream destroyed before CommitFile leaves the file
-  // as it was.
+  // memory is an error. The pieces are written by a thread of their own while
+  // the next ones are made; a failure to write is raised by a later write or
+  // by CommitFile. A stream destroyed before CommitFile leaves the file as it
+  // was.
   void CreateFile(const std::filesystem::path& path);
   void CommitFile();
 
@@ -224,7 +235,7 @@ class TSpecStream {
   mutable uint64_t base_ = 0;
   mutable uint64_t fileEnd_ = 0;
   std::unique_ptr<TReadFile> file_;
-  std::unique_ptr<TAtomicFile> sink_;  // written to; base_ is what it has already
+  std::unique_ptr<TPieceWriter> sink_;  // written to; base_ is what it has already
 };
 
 // Splits a text into lines at CR LF, lone CR and lone LF; a last terminator adds no line.

@@ -6,6 +6,8 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/spec_stream.h"
+#include "support/file_size_limit.h"
+#include "support/temp_dir.h"
 #include "support/scripted_ui.h"
 
 namespace kvf {
@@ -267,6 +269,29 @@ TEST(SpecStream, AFileIsWrittenPieceByPiece) {
   EXPECT_THROW(nowhere.CreateFile(dir / "no" / "such" / "x.kfo370"), EKvfError);
   EXPECT_THROW(nowhere.CommitFile(), EKvfError);
   std::filesystem::remove_all(dir);
+}
+
+// The pieces go to the disk while the next are made: a piece the disk refuses
+// stops the writing, a later write or the commit says why, and the old file
+// stays with no temporary beside it.
+TEST(SpecStream, AFileTheDiskRefusesPartWayKeepsTheOldOne) {
+  test::TTempDir dir;
+  const auto file = dir / "big.kfo370";
+  WriteFileAtomic(file, "old content");
+  std::string message;
+  const auto outcome = test::WriteUnderFileSizeLimit(
+      3 << 20,
+      [&] {
+        TSpecStream out;
+        out.CreateFile(file);
+        for (int i = 0; i < 400000; ++i) out.WriteStr("Позиция " + std::to_string(i));  // about 7 MB
+        out.CommitFile();
+      },
+      &message);
+  EXPECT_EQ(outcome, test::TLimitedWrite::Refused);
+  EXPECT_EQ(message.rfind("Ошибка записи файла " + file.string(), 0), 0u) << message;
+  EXPECT_EQ(ReadWholeFile(file), "old content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary left";
 }
 
 }  // namespace
