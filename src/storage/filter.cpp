@@ -369,12 +369,8 @@ const TFilterSql& TFilterTranslations::Translate(std::string_view filter, std::v
   // translated in full: a new shape, a new form of a known one, or a text in error
   std::vector<TComparisonStep> steps;
   TSqlCondition cond = TTranslator(filter, table_, &steps).Run();
-  if (!shaped) {  // a text that does not read as tokens does not translate either; kept aside all the same
-    scratch_ = std::make_unique<TFilterSql>(TFilterSql{std::move(cond.sql)});
-    ++serial_;
-    params.insert(params.end(), cond.params.begin(), cond.params.end());
-    return *scratch_;
-  }
+  if (!shaped)  // a text the lexer refuses never parses: the translation above has said why
+    throw EKvfError(fmt::format("Ошибка фильтра таблицы [{}]\r\n({})", table_.fileName, std::string(filter)));
   if (!known) {
     if (shapes_.size() >= 256) Clear();  // the program's filters have a few dozen shapes
     known = shapes_.emplace(shape_, std::make_unique<TShape>(TShape{std::move(steps), {}})).first->second.get();

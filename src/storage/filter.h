@@ -54,7 +54,6 @@ class TFilterTranslations {
   struct TShape;
   const TTableDef& table_;
   std::unordered_map<std::string, std::unique_ptr<TShape>> shapes_;
-  std::unique_ptr<TFilterSql> scratch_;
   uint64_t serial_ = 1;
   std::string shape_;  // buffers of one translation, kept for the next
   std::vector<TFieldValue> constants_;

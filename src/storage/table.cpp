@@ -174,15 +174,19 @@ const std::string& TTable::SelectRowids() const {
   return selectRowids_;
 }
 
+void TTable::TakeWhere(const std::string& filter, uint64_t version) const {
+  std::vector<TFieldValue> params;
+  const TFilterSql& where = translations_.Translate(filter, params);  // nothing changes when it fails
+  where_ = &where;
+  whereParams_ = std::move(params);
+  whereSerial_ = translations_.Serial();
+  whereVersion_ = version;
+}
+
 const TFilterSql* TTable::Where() const {
   if (!filtered_ || filter_.empty()) return nullptr;
-  if (!where_ || whereSerial_ != translations_.Serial() || whereVersion_ != filterVersion_) {
-    where_ = nullptr;
-    whereParams_.clear();
-    where_ = &translations_.Translate(filter_, whereParams_);
-    whereSerial_ = translations_.Serial();
-    whereVersion_ = filterVersion_;
-  }
+  if (!where_ || whereSerial_ != translations_.Serial() || whereVersion_ != filterVersion_)
+    TakeWhere(filter_, filterVersion_);
   return where_;
 }
 
@@ -495,14 +499,7 @@ void TTable::Refresh() {
 
 void TTable::SetFilter(std::string filter) {
   if (filter == filter_) return;
-  if (Active() && filtered_ && !filter.empty()) {  // fail before changing anything
-    std::vector<TFieldValue> params;
-    const TFilterSql& where = translations_.Translate(filter, params);
-    where_ = &where;
-    whereParams_ = std::move(params);
-    whereSerial_ = translations_.Serial();
-    whereVersion_ = filterVersion_ + 1;
-  }
+  if (Active() && filtered_ && !filter.empty()) TakeWhere(filter, filterVersion_ + 1);  // fail before changing anything
   filter_ = std::move(filter);
   ++filterVersion_;
   if (filtered_ && Active()) {
@@ -513,15 +510,7 @@ void TTable::SetFilter(std::string filter) {
 
 void TTable::SetFiltered(bool filtered) {
   if (filtered == filtered_) return;
-  if (Active() && filtered && !filter_.empty()) {  // fail before changing anything
-    filtered_ = true;
-    try {
-      Where();
-    } catch (...) {
-      filtered_ = false;
-      throw;
-    }
-  }
+  if (Active() && filtered && !filter_.empty()) TakeWhere(filter_, filterVersion_);  // fail before changing anything
   filtered_ = filtered;
   if (Active()) {
     ChangeView();

@@ -196,6 +196,7 @@ class TTable {
   // The current filter's translation; nullptr when the view is not filtered.
   // EKvfError for a filter in error.
   const TFilterSql* Where() const;
+  void TakeWhere(const std::string& filter, uint64_t version) const;  // translated as the current one
   void ForgetTranslations();  // another connection or order
   const std::string& ViewFilter() const;  // the filter in force, "" for none
   // Statements of exact locates on the unfiltered table, by field list.
