@@ -1,5 +1,6 @@
 #include "catalog/lookups.h"
 
+#include <array>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -26,7 +27,8 @@ bool LocateArticle(const std::string& id) {
   TTable& t = DM().T_Catalog;
   // a report reads several fields of one article in a row: no search when
   // the table already stands on it
-  if (!id.empty() && t.AsString("ID") == id) return true;
+  if (const auto* standing = std::get_if<std::string>(&t.Read("ID")); standing && !id.empty() && *standing == id)
+    return true;
   return t.Locate({"ID"}, {id});
 }
 
@@ -162,6 +164,13 @@ double GetPriceGroupSurcharge(int groupId, int column) {
   TTable& t = DM().T_PriceGrp;
   if (!LocateInt(t, "GroupID", groupId))
     throw EKvfError(fmt::format("В каталоге ценовых групп отсутствуют данные для группы [{}]!", groupId));
+  // the names live as long as the program: a table knows a name read again by its address
+  static const std::array<std::string, 10> kReduce = [] {
+    std::array<std::string, 10> names;
+    for (size_t i = 0; i < names.size(); ++i) names[i] = fmt::format("Reduce_{}", i + 1);
+    return names;
+  }();
+  if (column >= 0 && static_cast<size_t>(column) < kReduce.size()) return t.AsFloat(kReduce[static_cast<size_t>(column)]);
   return t.AsFloat(fmt::format("Reduce_{}", column + 1));
 }
 

@@ -1,7 +1,9 @@
 // kvf calc: builds positions as the new-position and fittings dialogs do,
 // calculates their fittings and prints the Order JSON.
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <cstdio>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -94,11 +96,20 @@ int RunCalc(const std::vector<std::string>& argv) {
   TCalcRequest read = ReadCalcRequest(request, order);
   request = TJson();  // read: its memory goes before the order grows
   Setup().DebugMode = args.Flag("debug") || read.debug;
+  // The check and the calculation of a position read one state of the
+  // catalog; one read serves the positions of a few tens of milliseconds, so
+  // a program writing the catalog waits no longer than that.
+  std::optional<TCatalogReadScope> reading;
+  auto readingSince = std::chrono::steady_clock::now();
   for (TCalcRequestPosition& p : read.positions) {
     TkvfConstruction& position = *p.position;
     TSpecStream backup;
     position.SaveBackup(backup);
-    TCatalogReadScope calculation;  // the check and the calculation read one state of the catalog
+    if (!reading || std::chrono::steady_clock::now() - readingSince > std::chrono::milliseconds(50)) {
+      reading.reset();
+      reading.emplace();
+      readingSince = std::chrono::steady_clock::now();
+    }
     try {
       // Held to what the fittings dialog would offer, unless a catalog maintainer asks otherwise.
       if (p.fittings && !args.Flag("unchecked"))
@@ -112,6 +123,7 @@ int RunCalc(const std::vector<std::string>& argv) {
     }
     order.Positions.push_back(std::move(p.position));
   }
+  reading.reset();
   bool failed = false;
   for (size_t i = 0; i < errors.size(); ++i) {
     if (errors[i].empty()) continue;

@@ -229,6 +229,18 @@ bool SameTextI(std::string_view a, std::string_view b) {
 }
 
 int CompareCp1251(std::string_view a, std::string_view b) {
+  // Latin text is its own Windows-1251: a common Latin start decides where
+  // Latin follows it in both (articles are mostly Latin), else the two are
+  // converted.
+  size_t i = 0;
+  const size_t n = std::min(a.size(), b.size());
+  while (i < n && a[i] == b[i] && static_cast<unsigned char>(a[i]) < 0x80) ++i;
+  const bool latinA = i == a.size() || static_cast<unsigned char>(a[i]) < 0x80;
+  const bool latinB = i == b.size() || static_cast<unsigned char>(b[i]) < 0x80;
+  if (latinA && latinB) {
+    if (i == a.size() || i == b.size()) return i == a.size() ? (i == b.size() ? 0 : -1) : 1;
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
   const std::string x = Utf8ToCp1251(a), y = Utf8ToCp1251(b);
   const int c = std::string_view(x).compare(y);  // char_traits<char> compares as unsigned
   return c < 0 ? -1 : (c > 0 ? 1 : 0);

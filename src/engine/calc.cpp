@@ -21,6 +21,13 @@
 namespace kvf {
 namespace {
 
+// The derivation text of a fittings line: a line keeps it in debug mode only,
+// so it is not made otherwise.
+template <class... A>
+std::string History(fmt::format_string<A...> text, A&&... args) {
+  return Setup().DebugMode ? fmt::format(text, std::forward<A>(args)...) : std::string();
+}
+
 // Several article rows pass for an element: the list of alternatives with
 // each one's article, name and price in the document's currency; the table
 // then stands on the row taken.
@@ -423,7 +430,7 @@ void ExpandComplect(TCalcContext& ctx, const std::string& complect, int slot, bo
         if (!userDefineHeight && found.handleHeight != 0) PlaceHandle(ctx.sash, set, complect, found.handleHeight);
         ctx.comp->AddItem(found.article, complect, itemSideNo, count, set.AsString("Note"), static_cast<float>(length),
                           Setup().DebugMode,
-                          fmt::format("Комплект:{} -> Элемент:{} -> Артикул:{}", complect, item, found.article));
+                          History("Комплект:{} -> Элемент:{} -> Артикул:{}", complect, item, found.article));
       }
     }
     ExpandComposite(ctx, item, complect, count, slot, itemSideNo);
@@ -597,27 +604,39 @@ std::vector<TPickCondition> PickConditions(const TPickRequest& r, const TElement
   auto between = [](const char* min, const char* max, const std::string& v) {
     return fmt::format("{} <= {} and {} >= {} ", min, v, max, v);
   };
-  const std::string ffb = std::to_string(r.ffb), ffh = std::to_string(r.ffh);
-  const std::string l1 = FormatFixed(r.L1, 0), l2 = FormatFixed(r.L2, 0), a = FormatFixed(r.A, 2),
-                    r1 = FormatFixed(r.R1, 0), r2 = FormatFixed(r.R2, 0);
-  const TPickCheck byB = range("FFBMin", "FFBMax", r.ffb), byH = range("FFHMin", "FFHMax", r.ffh),
-                   byL1 = range("FFL1Min", "FFL1Max", std::stod(l1)), byL2 = range("FFL2Min", "FFL2Max", std::stod(l2)),
-                   byR1 = range("FFR1Min", "FFR1Max", std::stod(r1)), byR2 = range("FFR2Min", "FFR2Max", std::stod(r2));
-  const std::string onB = between("FFBMin", "FFBMax", ffb), onH = between("FFHMin", "FFHMax", ffh),
-                    onL1 = between("FFL1Min", "FFL1Max", l1), onL2 = between("FFL2Min", "FFL2Max", l2),
-                    onR1 = between("FFR1Min", "FFR1Max", r1), onR2 = between("FFR2Min", "FFR2Max", r2);
+  // A size the element is chosen by: its clause, and its check with the
+  // value as the clause writes it (made only for the sizes of the kind).
+  struct TSize {
+    std::string clause;
+    TPickCheck check;
+  };
+  auto size = [&](const char* min, const char* max, const std::string& text) {
+    return TSize{between(min, max, text), range(min, max, std::stod(text))};
+  };
+  auto byB = [&] { return size("FFBMin", "FFBMax", std::to_string(r.ffb)); };
+  auto byH = [&] { return size("FFHMin", "FFHMax", std::to_string(r.ffh)); };
+  auto byL1 = [&] { return size("FFL1Min", "FFL1Max", FormatFixed(r.L1, 0)); };
+  auto byL2 = [&] { return size("FFL2Min", "FFL2Max", FormatFixed(r.L2, 0)); };
+  auto byR1 = [&] { return size("FFR1Min", "FFR1Max", FormatFixed(r.R1, 0)); };
+  auto byR2 = [&] { return size("FFR2Min", "FFR2Max", FormatFixed(r.R2, 0)); };
+  auto one = [&](const TSize& x, const char* words, const char* unit, int scale = 1) {
+    part(x.clause, {x.check}, words, unit, scale);
+  };
+  auto two = [&](const TSize& x, const TSize& y, const char* words, const char* unit, int scale = 1) {
+    part(x.clause + "and " + y.clause, {x.check, y.check}, words, unit, scale);
+  };
   // the size the element is chosen by comes first
   switch (r.kind) {
-    case 1: part(onB, {byB}, "ширина створки по фальцу", "мм", 10); break;
-    case 2: part(onH, {byH}, "высота створки по фальцу", "мм", 10); break;
-    case 3: part(onB + "and " + onH, {byB, byH}, "размер створки по фальцу", "мм", 10); break;
-    case 4: part(onL1, {byL1}, "длина расчетной стороны 1", "мм"); break;
-    case 5: part(onL2, {byL2}, "длина расчетной стороны 2", "мм"); break;
-    case 6: part(onL1 + "and " + onL2, {byL1, byL2}, "длины расчетных сторон", "мм"); break;
-    case 7: part(between("FFAMin", "FFAMax", a), {range("FFAMin", "FFAMax", std::stod(a))}, "угол", "°"); break;
-    case 8: part(onR1, {byR1}, "радиус 1", "мм"); break;
-    case 9: part(onR2, {byR2}, "радиус 2", "мм"); break;
-    case 10: part(onR1 + "and " + onR2, {byR1, byR2}, "радиусы", "мм"); break;
+    case 1: one(byB(), "ширина створки по фальцу", "мм", 10); break;
+    case 2: one(byH(), "высота створки по фальцу", "мм", 10); break;
+    case 3: two(byB(), byH(), "размер створки по фальцу", "мм", 10); break;
+    case 4: one(byL1(), "длина расчетной стороны 1", "мм"); break;
+    case 5: one(byL2(), "длина расчетной стороны 2", "мм"); break;
+    case 6: two(byL1(), byL2(), "длины расчетных сторон", "мм"); break;
+    case 7: one(size("FFAMin", "FFAMax", FormatFixed(r.A, 2)), "угол", "°"); break;
+    case 8: one(byR1(), "радиус 1", "мм"); break;
+    case 9: one(byR2(), "радиус 2", "мм"); break;
+    case 10: two(byR1(), byR2(), "радиусы", "мм"); break;
     default: break;
   }
   if (e.falzLuft)
@@ -753,7 +772,7 @@ void ExpandComposite(TCalcContext& ctx, const std::string& element, const std::s
     const TPickResult found = PickArticle(req);
     if (found.found)
       ctx.comp->AddItem(found.article, parentComplect, s, CheckedMul(count, number), note, 0, Setup().DebugMode,
-                        fmt::format("Комплект:{} -> Элемент:{} -> Элемент:{} -> Артикул:{}", parentComplect, element,
+                        History("Комплект:{} -> Элемент:{} -> Элемент:{} -> Артикул:{}", parentComplect, element,
                                     sub, found.article));
   }
 }
@@ -812,7 +831,7 @@ void StrikePlatePass(TCalcContext& ctx) {
       if (found.found)
         comp.AddItem(found.article, line.FParentComplect, line.FSideNo, CheckedMul(row.number, line.FCount),
                      line.FComment, 0, Setup().DebugMode,
-                     fmt::format("{} -> Элемент:{} -> Артикул:{}", line.FHistory, row.item, found.article));
+                     History("{} -> Элемент:{} -> Артикул:{}", line.FHistory, row.item, found.article));
     }
   }
 }
@@ -842,7 +861,7 @@ void ColorAccessoryPass(TCalcContext& ctx) {
     }
     for (const auto& [accessory, number] : rows)
       comp.AddItem(accessory, line.FParentComplect, line.FSideNo, CheckedMul(number, line.FCount), line.FComment, 0,
-                   Setup().DebugMode, fmt::format("{} -> Артикул:{}", line.FHistory, accessory));
+                   Setup().DebugMode, History("{} -> Артикул:{}", line.FHistory, accessory));
   }
 }
 
@@ -868,7 +887,7 @@ void AccessoryPass(TCalcContext& ctx) {
     }
     for (const auto& [accessory, number] : rows)
       comp.AddItem(accessory, line.FParentComplect, line.FSideNo, CheckedMul(number, line.FCount), line.FComment, 0,
-                   Setup().DebugMode, fmt::format("{} -> Артикул:{}", line.FHistory, accessory));
+                   Setup().DebugMode, History("{} -> Артикул:{}", line.FHistory, accessory));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/fittings_lists.h"
 
 #include <map>
+#include <tuple>
 
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "catalog/dm.h"
 #include "storage/filter.h"
 #include "catalog/lookups.h"
+#include "storage/database.h"
 #include "storage/table.h"
 #include "core/text_utils.h"
 #include "engine/calc.h"
@@ -196,6 +198,33 @@ std::vector<TListRow> RowsBeforeSides(TFurnList list, const TListContext& c) {
   return rows;
 }
 
+// The keys a list offers before the sides are checked. An ERP's request asks
+// the same lists for every position of one system: they are kept per list and
+// context (its filter is made of them) and the table's own filter, for as long
+// as the catalog file is seen unchanged (the list tables are not edited in the
+// program).
+const std::vector<std::string>& OfferedKeys(TFurnList list, const TListContext& c) {
+  using TKey = std::tuple<TFurnList, TListContext, std::string>;
+  struct TKept {
+    uint64_t generation = 0;  // of the catalog's connection; none kept at 0
+    std::map<TKey, std::vector<std::string>> keys;
+  };
+  static thread_local TKept kept;
+  TTable& table = ListTable(list);
+  const uint64_t generation = table.Database() && !table.Editable() ? table.Database()->Generation() : 0;
+  if (generation == 0 || generation != kept.generation) kept = {generation, {}};
+  const auto [it, added] = kept.keys.try_emplace(TKey{list, c, table.Filtered() ? table.Filter() : std::string()});
+  if (added) {
+    try {
+      for (TListRow& row : RowsBeforeSides(list, c)) it->second.push_back(std::move(row.id));
+    } catch (...) {
+      kept.keys.erase(it);
+      throw;
+    }
+  }
+  return it->second;
+}
+
 }  // namespace
 
 std::vector<TListRow> ListRows(TFurnList list, const TListContext& c, const TkvfFlugel* sash) {
@@ -209,8 +238,8 @@ std::vector<TListRow> ListRows(TFurnList list, const TListContext& c, const Tkvf
 }
 
 bool ListOffers(TFurnList list, const TListContext& c, const TkvfFlugel* sash, const std::string& id) {
-  const std::vector<TListRow> rows = RowsBeforeSides(list, c);
-  if (std::none_of(rows.begin(), rows.end(), [&](const TListRow& r) { return r.id == id; })) return false;
+  const std::vector<std::string>& keys = OfferedKeys(list, c);
+  if (std::find(keys.begin(), keys.end(), id) == keys.end()) return false;
   return list != TFurnList::Complect || ComplectFitsSash(sash, id);
 }
 

@@ -7,6 +7,7 @@
 // accept the sash (ComplectFitsSash). Also: the property sections of a
 // complect and the identifiers of their values.
 #include <array>
+#include <compare>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct TListContext {
   int material = 0;      // the order's FMaterial
   std::array<int, 3> subGroups{0, 0, 0};  // of the main complect
   std::string handle;    // the chosen handle complect (for the lock list)
+  auto operator<=>(const TListContext&) const = default;
 };
 
 // The context of a fittings system: commonGrp and commonHundred (a system

@@ -124,14 +124,12 @@ void TkvfFurnComp::AddItem(const std::string& article, const std::string& parent
                            int32_t count, const std::string& comment, float length, bool separate,
                            const std::string& history) {
   if (article.empty() || count == 0 || IsVirtualArticle(article)) return;
-  std::string kept = history;
   if (!separate) {
     const int i = FindEqualItem(article, parentComplect, length, sideNo, comment);
     if (i >= 0) {
       Items[static_cast<size_t>(i)].FCount += count;
       return;
     }
-    kept.clear();
   }
   TkvfFurnItem item;
   item.FArticle = article;
@@ -140,7 +138,7 @@ void TkvfFurnComp::AddItem(const std::string& article, const std::string& parent
   item.FLength = length;
   item.FComment = comment;
   item.FSideNo = sideNo;
-  item.FHistory = kept;
+  if (separate) item.FHistory = history;  // a line of its own keeps how it came
   Items.push_back(std::move(item));
 }
 

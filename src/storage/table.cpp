@@ -639,7 +639,9 @@ std::vector<TFieldValue> TTable::LoadFullRow(int64_t rowid) {
 int TTable::DeclaredField(std::string_view name) {
   // Callers name fields by literals: the place of the last name read at the
   // same address is tried first, its text compared to be sure.
-  TNameMemo& memo = nameMemo_[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % nameMemo_.size()];
+  // (the address spread by Fibonacci hashing: literals lie close together)
+  static_assert(std::tuple_size_v<decltype(nameMemo_)> == 256);
+  TNameMemo& memo = nameMemo_[(reinterpret_cast<uintptr_t>(name.data()) * 0x9E3779B97F4A7C15ull) >> 56];
   if (memo.text == name.data() && memo.field >= 0) {
     const std::string& known = def_.declared[static_cast<size_t>(memo.field)].name;
     if (known.size() == name.size() &&
@@ -652,17 +654,17 @@ int TTable::DeclaredField(std::string_view name) {
   return field;
 }
 
-TFieldValue TTable::Value(std::string_view name) {
+const TFieldValue& TTable::Read(std::string_view name) {
   RequireActive();
   if (const int field = DeclaredField(name); field >= 0) {
     const size_t index = static_cast<size_t>(declaredIndex_[static_cast<size_t>(field)]);
     if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert)
-      return Truncated(def_.declared[static_cast<size_t>(field)], buffer_[index]);
+      return readValue_ = Truncated(def_.declared[static_cast<size_t>(field)], buffer_[index]);
     LoadRow();
     return (*current_)[index];  // cut to the declared length when read
   }
-  if (const TLookupDef* lookup = def_.FindLookup(name)) return ReadLookup(*lookup, Value(lookup->keyField));
-  if (def_.FindCalculated(name)) return std::monostate{};
+  if (const TLookupDef* lookup = def_.FindLookup(name)) return readValue_ = ReadLookup(*lookup, Value(lookup->keyField));
+  if (def_.FindCalculated(name)) return readValue_ = std::monostate{};
   throw EKvfError(fmt::format("{}: поле '{}' не найдено", name_, std::string(name)));
 }
 

@@ -106,12 +106,15 @@ class TTable {
   bool HasField(std::string_view name) const;
   // The value of the current row; blank when the view is empty. An undeclared
   // name raises EKvfError.
-  TFieldValue Value(std::string_view name);
-  std::string AsString(std::string_view name) { return ValueAsString(Value(name)); }
-  int64_t AsInteger(std::string_view name) { return ValueAsInteger(Value(name)); }
-  double AsFloat(std::string_view name) { return ValueAsFloat(Value(name)); }
-  TMoney AsMoney(std::string_view name) { return ValueAsMoney(Value(name)); }
-  bool IsNull(std::string_view name) { return IsBlank(Value(name)); }
+  TFieldValue Value(std::string_view name) { return Read(name); }
+  // The same value without a copy: it stays valid until the next read, move
+  // or change of the table.
+  const TFieldValue& Read(std::string_view name);
+  std::string AsString(std::string_view name) { return ValueAsString(Read(name)); }
+  int64_t AsInteger(std::string_view name) { return ValueAsInteger(Read(name)); }
+  double AsFloat(std::string_view name) { return ValueAsFloat(Read(name)); }
+  TMoney AsMoney(std::string_view name) { return ValueAsMoney(Read(name)); }
+  bool IsNull(std::string_view name) { return IsBlank(Read(name)); }
 
   // The rows of the current view by position, for a grid: neither moves the
   // cursor nor sends an event. ValueAt of a position outside the view is blank;
@@ -157,7 +160,8 @@ class TTable {
     const char* text = nullptr;
     int field = -1;
   };
-  std::array<TNameMemo, 64> nameMemo_{};  // -1 when the row is not in the view
+  std::array<TNameMemo, 256> nameMemo_{};
+  TFieldValue readValue_;  // what Read returns when the value is made, not stored  // -1 when the row is not in the view
   bool Locate(const std::vector<std::string>& fields, const std::vector<TFieldValue>& values, bool caseInsensitive,
               bool partial, bool uncached);
   // The first row of the view without building it (LIMIT 1).

@@ -231,7 +231,9 @@ TEST(PropertyChoices, SectionAndIdentifierOrNothing) {
     SCOPED_TRACE(c.entry);
     const auto choice = ParsePropertyChoice(c.entry);
     ASSERT_EQ(choice.has_value(), c.parsed.has_value());
-    if (choice) EXPECT_EQ(std::pair(choice->section, choice->id), *c.parsed);
+    if (choice) {
+      EXPECT_EQ(std::pair(choice->section, choice->id), *c.parsed);
+    }
   }
 }
 

@@ -34,10 +34,14 @@ TEST(Cp1251, CaseAndByteOrder) {
                         Same{"ID", "Id", true}, Same{"ID", "IDS", false}, Same{"a[", "A{", false},
                         Same{"Ab", "АB", false} /* Cyrillic А */, Same{"", "", true}})
     EXPECT_EQ(SameTextI(c.a, c.b), c.same) << c.a << " / " << c.b;
-  // Windows-1251 bytes: Latin < Ё (0xA8) < А (0xC0) < я (0xFF)
-  EXPECT_LT(CompareCp1251("Z", "Ё"), 0);
-  EXPECT_LT(CompareCp1251("Ё", "А"), 0);
-  EXPECT_GT(CompareCp1251("я", "А"), 0);
+  // Windows-1251 bytes: Latin < Ё (0xA8) < А (0xC0) < я (0xFF); articles
+  // sharing a Latin start, and Cyrillic after one (ё is 0xB8, before А)
+  struct Order { const char* a; const char* b; int sign; };
+  for (const Order& c : {Order{"Z", "Ё", -1}, Order{"Ё", "А", -1}, Order{"я", "А", 1}, Order{"ST.10", "ST.9", -1},
+                         Order{"ab", "aB", 1}, Order{"AB", "ABC", -1}, Order{"ABC", "AB", 1}, Order{"AB", "AB", 0},
+                         Order{"", "", 0}, Order{"", "Ж", -1}, Order{"ST.ё", "ST.А", -1}, Order{"ST.Ж1", "ST.Ж0", 1},
+                         Order{"ST", "STё", -1}, Order{"ST~", "STЖ", -1}})
+    EXPECT_EQ(CompareCp1251(c.a, c.b), c.sign) << c.a << " / " << c.b;
 }
 
 TEST(Money, ProductsRoundHalfToEvenAndSumsStayExact) {

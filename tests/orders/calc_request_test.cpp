@@ -7,10 +7,15 @@
 
 #include "core/file_io.h"
 #include "core/setup.h"
+#include "engine/choice_check.h"
+#include "storage/database.h"
+#include "storage/schema.h"
+#include "storage/schema_sql.h"
 #include "engine/set_furn.h"
 #include "orders/calc_request.h"
 #include "support/demo_catalog.h"
 #include "support/scripted_ui.h"
+#include "support/temp_dir.h"
 
 namespace kvf {
 namespace {
@@ -57,6 +62,57 @@ TEST(FittingsDialogTotal, IsThePositionsPriceForEveryExampleRequest) {
     }
   }
   EXPECT_GT(cutToLength, 0) << "the examples include articles cut to length";
+}
+
+// An ERP's request checks every position against the lists the fittings
+// dialog offers; what the catalog offers is read as it is at each check, so
+// an entry a catalog maintainer has taken away meanwhile is refused.
+TEST(FittingsChoiceCheck, FollowsTheCatalogAsItIsAtEachCheck) {
+  struct Case {
+    const char* name;
+    const char* table;
+    const char* change;  // SQL on the table, %T standing for it
+    const char* refused;
+  };
+  const Case cases[] = {
+      {"complect out of use", "FrnComp.DB", "UPDATE %T SET \"Use\" = 0 WHERE \"ID\" = 'DK-L'",
+       "fittings.sash1.FComplect: значение \"DK-L\" не предлагается"},
+      {"colour gone from the system", "SysColor.db", "DELETE FROM %T WHERE \"ID\" = 'WH'",
+       "fittings.FFurnColor: значение \"WH\" не предлагается"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TTempDir dir;
+    BuildCatalogFromCsv(fs::path(KVF_SOURCE_DIR) / "data" / "catalog", dir.path());
+    TDM dm;
+    dm.ConnectDatabase("KMDB_Catalog", dir.path());
+    dm.OpenTables();
+    SetDM(&dm);
+    TkvfOrder order;
+    const fs::path file = fs::path(KVF_SOURCE_DIR) / "data/requests/window.json";
+    TCalcRequest request = ReadCalcRequest(ParseJsonText(ReadWholeFile(file.string()), file.string()), order);
+    TCalcRequestPosition& p = request.positions.at(0);
+    auto check = [&] {
+      TCatalogReadScope reading;
+      TkvfFittingsChoice choice = *p.fittings;
+      try {
+        CheckFittingsChoice(*p.position, order.FMaterial, choice, p.where + " fittings");
+      } catch (const EKvfError& e) {
+        return std::string(e.what());
+      }
+      return std::string();
+    };
+    EXPECT_EQ(check(), "");
+    EXPECT_EQ(check(), "") << "asked again";
+    {
+      TDatabase other(dir.path() / DatabaseFileOfAlias("KMDB_Catalog"), false);  // another program
+      std::string sql = c.change;
+      sql.replace(sql.find("%T"), 2, QuoteIdent(TableDef(c.table).sqlName));
+      other.Exec(sql);
+    }
+    EXPECT_EQ(check().rfind(p.where + " " + c.refused, 0), 0u) << check();
+    SetDM(nullptr);
+  }
 }
 
 }  // namespace
