@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& CatalogDir() { return kvf::bench::SharedSyntheticCatalogDir(); }
-
 // Replaces the file of the previous round without a word.
 class TQuietYes : public kvf::TConsoleUserInterface {
  public:

@@ -197,9 +197,18 @@ bool CalcComplement(TkvfFurnComp* comp) {
   ColorAccessoryPass(ctx);
   AccessoryPass(ctx);
   std::erase_if(comp->Items, [](const TkvfFurnItem& it) { return it.FCount == 0; });
-  std::stable_sort(comp->Items.begin(), comp->Items.end(), [](const TkvfFurnItem& a, const TkvfFurnItem& b) {
-    return CompareCp1251(a.FArticle, b.FArticle) < 0;
+  // in the order of the articles (Windows-1251 bytes), equal ones as they came:
+  // the places are sorted and each line moved once
+  std::vector<TkvfFurnItem>& items = comp->Items;
+  std::vector<uint32_t> order(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return CompareCp1251(items[a].FArticle, items[b].FArticle) < 0;
   });
+  std::vector<TkvfFurnItem> sorted;
+  sorted.reserve(items.size());
+  for (const uint32_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "orders/order_json.h"
 
+#include <cstring>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -231,10 +232,29 @@ class TWriteJson {
     out_.append(static_cast<size_t>(indent_), ' ');
   }
   void Key(const char* key) {
-    Separator();
-    out_ += '"';
-    out_ += key;  // member names are plain Latin
-    out_ += "\": ";
+    // the separator, the indentation and the name made in one piece: a
+    // position has hundreds of members
+    const size_t length = std::strlen(key);  // member names are plain Latin
+    char text[192];
+    const size_t indent = static_cast<size_t>(indent_);
+    if (indent + length + 6 > sizeof text) {
+      Separator();
+      out_ += '"';
+      out_.append(key, length);
+      out_ += "\": ";
+      return;
+    }
+    size_t n = 0;
+    if (!first_) text[n++] = ',';
+    first_ = false;
+    text[n++] = '\n';
+    std::memset(text + n, ' ', indent);
+    n += indent;
+    text[n++] = '"';
+    std::memcpy(text + n, key, length);
+    n += length;
+    std::memcpy(text + n, "\": ", 3);
+    out_.append(text, n + 3);
   }
   void String(const std::string& s) {
     if (!WellFormedUtf8(s)) {  // the library's replacement of broken sequences

@@ -345,11 +345,24 @@ TFilterTranslations::TFilterTranslations(const TTableDef& table) : table_(table)
 TFilterTranslations::~TFilterTranslations() = default;
 
 void TFilterTranslations::Clear() {
+  texts_.clear();
   shapes_.clear();
   ++serial_;
 }
 
 const TFilterSql& TFilterTranslations::Translate(std::string_view filter, std::vector<TFieldValue>& params) {
+  if (const auto known = texts_.find(filter); known != texts_.end()) {
+    params.insert(params.end(), known->second.params.begin(), known->second.params.end());
+    return *known->second.sql;
+  }
+  const size_t first = params.size();
+  const TFilterSql& sql = TranslateByShape(filter, params);
+  if (texts_.size() >= 4096) texts_.clear();  // a calculation asks a few hundred
+  texts_.emplace(std::string(filter), TKnownText{&sql, {params.begin() + static_cast<std::ptrdiff_t>(first), params.end()}});
+  return sql;
+}
+
+const TFilterSql& TFilterTranslations::TranslateByShape(std::string_view filter, std::vector<TFieldValue>& params) {
   shape_.clear();
   constants_.clear();
   outcomes_.clear();

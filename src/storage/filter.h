@@ -4,6 +4,7 @@
 // with "." as the decimal point. A field name may be written in double quotes.
 // Strings compare case-sensitively; a blank field compares as "" or 0.
 // Filters are translated to an SQL condition with bound values.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,9 +52,21 @@ class TFilterTranslations {
   uint64_t Serial() const { return serial_; }
 
  private:
+  const TFilterSql& TranslateByShape(std::string_view filter, std::vector<TFieldValue>& params);
   struct TShape;
   const TTableDef& table_;
   std::unordered_map<std::string, std::unique_ptr<TShape>> shapes_;
+  // Texts asked before, word for word, with their translation and values:
+  // most of a calculation's filters come again in every position.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  struct TKnownText {
+    const TFilterSql* sql;
+    std::vector<TFieldValue> params;
+  };
+  std::unordered_map<std::string, TKnownText, TTextHash, std::equal_to<>> texts_;
   uint64_t serial_ = 1;
   std::string shape_;  // buffers of one translation, kept for the next
   std::vector<TFieldValue> constants_;

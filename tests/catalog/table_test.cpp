@@ -125,8 +125,9 @@ TEST_F(TableTest, FiltersOfOneShapeTranslateAsEachAlone) {
       "ID = 'a' and and", "ID = 'x", "ID = 'x'",      // errors where the text does not parse or read
   };
   TFilterTranslations kept(def);
+  for (int round = 1; round <= 2; ++round)  // the second time each text is one asked before
   for (const char* filter : filters) {
-    SCOPED_TRACE(filter);
+    SCOPED_TRACE(std::string(filter) + ", round " + std::to_string(round));
     std::string expectedError, error;
     TSqlCondition fresh;
     try {
