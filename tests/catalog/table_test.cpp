@@ -125,7 +125,7 @@ TEST_F(TableTest, FiltersOfOneShapeTranslateAsEachAlone) {
       "ID = 'a' and and", "ID = 'x", "ID = 'x'",      // errors where the text does not parse or read
   };
   TFilterTranslations kept(def);
-  for (int round = 1; round <= 2; ++round)  // the second time each text is one asked before
+  for (int round = 1; round <= 3; ++round)  // a text asked before is kept, and then answered as kept
   for (const char* filter : filters) {
     SCOPED_TRACE(std::string(filter) + ", round " + std::to_string(round));
     std::string expectedError, error;
