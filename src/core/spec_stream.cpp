@@ -191,8 +191,14 @@ bool TSpecStream::Refill(size_t n) const {
   pos_ = 0;
   const size_t have = data_.size();
   const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, kWindow), fileEnd_ - base_));
-  data_.resize(want);
-  const size_t got = file_->ReadAt(base_ + have, data_.data() + have, want - have);
+  data_.Extend(want - have);  // filled by the read, not zeroed first
+  size_t got = 0;
+  try {
+    got = file_->ReadAt(base_ + have, data_.data() + have, want - have);
+  } catch (...) {
+    data_.resize(have);  // nothing unread is left in the window
+    throw;
+  }
   data_.resize(have + got);
   if (have + got < want) fileEnd_ = base_ + data_.size();  // the file shrank meanwhile
   return n <= data_.size();
