@@ -351,18 +351,13 @@ void TFilterTranslations::Clear() {
 }
 
 const TFilterSql& TFilterTranslations::Translate(std::string_view filter, std::vector<TFieldValue>& params) {
-  const size_t hash = TTextHash()(filter);
   if (const auto known = texts_.find(filter); known != texts_.end()) {
     params.insert(params.end(), known->second.params.begin(), known->second.params.end());
     return *known->second.sql;
   }
   const size_t first = params.size();
   const TFilterSql& sql = TranslateByShape(filter, params);
-  size_t& seen = seenOnce_[hash % seenOnce_.size()];
-  if (seen != hash) {  // a text asked once (a pick by a new size) is not kept
-    seen = hash;
-    return sql;
-  }
+  if (!asked_.Again(TTextHash()(filter))) return sql;  // a pick by a size not met before is not kept
   if (texts_.size() >= 4096) texts_.clear();  // a calculation asks a few hundred
   texts_.emplace(std::string(filter), TKnownText{&sql, {params.begin() + static_cast<std::ptrdiff_t>(first), params.end()}});
   return sql;

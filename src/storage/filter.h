@@ -4,7 +4,6 @@
 // with "." as the decimal point. A field name may be written in double quotes.
 // Strings compare case-sensitively; a blank field compares as "" or 0.
 // Filters are translated to an SQL condition with bound values.
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "storage/schema.h"
+#include "storage/seen_once.h"
 #include "storage/value.h"
 
 namespace kvf {
@@ -68,7 +68,7 @@ class TFilterTranslations {
     std::vector<TFieldValue> params;
   };
   std::unordered_map<std::string, TKnownText, TTextHash, std::equal_to<>> texts_;
-  std::array<size_t, 1024> seenOnce_{};  // the hashes of texts asked once: kept from the second time
+  TSeenOnce asked_;  // texts are kept from their second asking
   uint64_t serial_ = 1;
   std::string shape_;  // buffers of one translation, kept for the next
   std::vector<TFieldValue> constants_;

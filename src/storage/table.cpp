@@ -222,7 +222,7 @@ void TTable::EnsureView() {
   posOf_.clear();
   while (s.Step()) rowids_.push_back(s.ColumnInt(0));
   viewValid_ = true;
-  if (cache) {
+  if (cache && asked_.Again(std::hash<std::string>()(ViewFilter()))) {
     if (cachedViews_.size() >= 4096) cachedViews_.clear();
     cachedViews_.emplace(ViewFilter(), rowids_);
   }
@@ -417,6 +417,7 @@ bool TTable::Locate(const std::vector<std::string>& fields, const std::vector<TF
     }
     const auto cached = cachedLocates_.find(found);
     if (cached != cachedLocates_.end()) return cached->second >= 0 && Position(cached->second);
+    if (!asked_.Again(std::hash<std::string>()(found))) return Locate(fields, values, caseInsensitive, partial, true);
     if (cachedLocates_.size() >= 16384) cachedLocates_.clear();
     std::string key = found;  // the search below may use the buffer
     const bool hit = Locate(fields, values, caseInsensitive, partial, true);
@@ -600,7 +601,10 @@ void TTable::LoadRow() {
       return;
     }
   }
-  std::vector<TFieldValue>* into = cache && rowid >= 0 ? &KeptRow(rowid) : &row_;  // read straight into the kept row
+  // a row read before is read straight into the row kept of it
+  constexpr uint64_t kRowKeys = 0x726f7773ull << 32;  // row ids asked apart from the hashes of texts
+  std::vector<TFieldValue>* into =
+      cache && rowid >= 0 && asked_.Again(static_cast<uint64_t>(rowid) ^ kRowKeys) ? &KeptRow(rowid) : &row_;
   current_ = into;
   loadedRowid_ = rowid;
   const auto blank = [&] { into->assign(def_.stored.size(), std::monostate{}); };

@@ -16,6 +16,7 @@
 
 #include "storage/filter.h"
 #include "storage/schema.h"
+#include "storage/seen_once.h"
 #include "storage/value.h"
 
 namespace kvf {
@@ -221,8 +222,8 @@ class TTable {
   // starts; the tables the user maintains keep it for one read transaction):
   // a calculation asks the same few hundred questions again and again. The views
   // of filters (each filter evaluated once, first row and count together),
-  // exact locates, rows and lookups are kept; Refresh, Close and another file
-  // forget them.
+  // exact locates and rows are kept from their second asking, lookups from
+  // the first; Refresh, Close and another file forget them.
   bool readCache_ = false;   // a table of the catalog
   uint64_t cacheScope_ = 0;  // the read transaction an editable table's cache belongs to
   uint64_t cacheGeneration_ = 0;  // the database's generation the cache was read in
@@ -236,6 +237,7 @@ class TTable {
   std::unordered_map<std::string, TFieldValue> cachedLookups_;
   void ForgetReadCache();
   std::string locateKey_;  // the key of the last cached locate, its buffer kept
+  TSeenOnce asked_;  // views, locates and rows are kept from their second asking
   std::vector<TFieldValue> buffer_;  // edit or insert buffer
   int64_t editRowid_ = -1;
 

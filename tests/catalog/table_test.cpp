@@ -401,7 +401,8 @@ TEST_F(TableTest, ACalculationReadsTheCatalogAsTheFileIsWhenItStarts) {
     return seen;
   };
   ASSERT_EQ(read(), (TSeen{"Привод", 2, "Опт"}));
-  ASSERT_EQ(read(), (TSeen{"Привод", 2, "Опт"}));  // read again from what was kept
+  ASSERT_EQ(read(), (TSeen{"Привод", 2, "Опт"}));  // asked again: kept
+  ASSERT_EQ(read(), (TSeen{"Привод", 2, "Опт"}));  // read from what was kept
   struct Case {
     TDatabase* by;
     const char* sql;
@@ -418,6 +419,7 @@ TEST_F(TableTest, ACalculationReadsTheCatalogAsTheFileIsWhenItStarts) {
     SCOPED_TRACE(c.sql);
     c.by->Exec(c.sql);
     EXPECT_EQ(read(), c.seen);
+    EXPECT_EQ(read(), c.seen) << "from what was kept";
   }
   // A price group the user edits in this program is seen at once.
   TTable& grp = DM().T_PriceGrp;
