@@ -152,16 +152,9 @@ bool TStatement::Step() {
 int TStatement::ColumnCount() const { return sqlite3_column_count(stmt_); }
 
 TFieldValue TStatement::Column(int index) const {
-  switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(stmt_, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, index);
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-      return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, index)));
-    }
-    default: return std::monostate{};
-  }
+  TFieldValue value;
+  ReadColumn(index, value);
+  return value;
 }
 
 void TStatement::ReadColumn(int index, TFieldValue& into) const {
