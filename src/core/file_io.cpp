@@ -13,6 +13,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <thread>
 #include <unistd.h>
 
@@ -51,6 +52,32 @@ bool WriteAll(int fd, std::string_view bytes) {
 void SyncDir(const std::filesystem::path& dir) {
   TFd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0) ::fsync(dirFd.get());
+}
+
+// The filesystems on which the blocks of a removed file are freed by this
+// machine while the remover waits: ext2/3/4, XFS, Btrfs, F2FS. A network share
+// may refuse a rename over a file still open, and frees on its server anyway.
+bool FreesOnThisMachine(const std::filesystem::path& dir) {
+  struct statfs fs {};
+  if (::statfs(dir.c_str(), &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53ul:      // ext2, ext3, ext4
+    case 0x58465342ul:  // XFS
+    case 0x9123683Eul:  // Btrfs
+    case 0xF2F52010ul:  // F2FS
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Closes the last descriptor of a file that has no name left beside the caller.
+void CloseInBackground(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (...) {  // no thread to be had: the caller waits after all
+    ::close(fd);
+  }
 }
 
 // A file with other hard links is rewritten in place so that every name keeps
@@ -230,6 +257,7 @@ TAtomicFile::TAtomicFile(const std::filesystem::path& requested) {
   const bool exists = ::stat(path_.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) throw EKvfError(fmt::format("{} не является обычным файлом", path_.string()));
   hardLinked_ = exists && old.st_nlink > 1;
+  replacedSize_ = exists ? static_cast<uint64_t>(old.st_size) : 0;
   std::random_device rd;
   tmp_ = dir / fmt::format(".{}.{:08x}{:08x}.tmp", path_.filename().string(), rd(), rd());
   fd_ = ::open(tmp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -280,9 +308,14 @@ void TAtomicFile::Commit() {
     ReplaceInPlace(path_, tmp_);
     return;
   }
+  const std::filesystem::path dir = path_.has_parent_path() ? path_.parent_path() : ".";
+  // the replaced file, held open, loses its blocks when that is closed
+  constexpr uint64_t kLarge = 1 << 20;
+  TFd replaced(replacedSize_ >= kLarge && FreesOnThisMachine(dir) ? ::open(path_.c_str(), O_RDONLY | O_CLOEXEC) : -1);
   if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail("Не удается заменить файл");
   done_ = true;
-  SyncDir(path_.has_parent_path() ? path_.parent_path() : ".");
+  SyncDir(dir);
+  if (replaced.get() >= 0) CloseInBackground(replaced.release());
 }
 
 void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) {

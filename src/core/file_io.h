@@ -48,6 +48,9 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
 // come, Commit flushes it and puts it in the file's place. Destroyed without
 // Commit (an error while the content was made), the temporary is removed and
 // the file stays as it was. Errors are EKvfError as WriteFileAtomic's.
+// A large file replaced on a local disk is let go by a thread of its own once
+// its successor has its name: freeing its blocks (a discard to the disk where
+// the disk is mounted so) is none of the save's waiting.
 class TTempFileGuard;
 class TAtomicFile {
  public:
@@ -64,6 +67,7 @@ class TAtomicFile {
   std::filesystem::path tmp_;
   int fd_ = -1;
   uint64_t written_ = 0;
+  uint64_t replacedSize_ = 0;  // of the file replaced, 0 when there was none
   bool hardLinked_ = false;
   bool done_ = false;  // the temporary renamed, copied or removed
   std::unique_ptr<TTempFileGuard> guard_;

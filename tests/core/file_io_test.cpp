@@ -65,6 +65,24 @@ TEST(FileIo, ASaveKeepsTheFilesIdentity) {
   EXPECT_EQ(EntryCount(dir / "real"), 1u);
 }
 
+size_t OpenDescriptors() { return EntryCount("/proc/self/fd"); }
+
+// A replaced file of a megabyte or more is let go by a thread of its own: the
+// new content is there when the save returns, and the old file's descriptor
+// goes soon after.
+TEST(FileIo, ALargeFileReplacedIsLetGoOfAfterTheSave) {
+  test::TTempDir dir;
+  const fs::path file = dir / "big.kfo370";
+  const size_t before = OpenDescriptors();
+  for (char c : {'a', 'b', 'c'}) {
+    WriteFileAtomic(file, std::string(3 << 20, c));
+    EXPECT_EQ(ReadWholeFile(file), std::string(3 << 20, c));
+  }
+  EXPECT_EQ(EntryCount(dir.path()), 1u);
+  for (int i = 0; i < 500 && OpenDescriptors() > before; ++i) usleep(10000);  // up to 5 s
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST(FileIo, ASaveOverTheFileSizeLimitFailsAndLeavesNothing) {
   test::TTempDir dir;
   const fs::path file = dir / "a.kfo370";
