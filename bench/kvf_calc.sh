@@ -49,6 +49,7 @@ t = sorted(float(e) - float(s) for s, e in (l.split() for l in open(sys.argv[1])
 print(f"{sys.argv[3]}: median {statistics.median(t):.3f} s [{t[0]:.3f}-{t[-1]:.3f}], "
       f"peak {int(sys.argv[2]) / 1024:.0f} MiB")
 PY
+  cp "$work/times" "$work/times.$name"
 }
 measure "kvf calc, $positions positions" "$kvf" calc "$work/request.json" --catalog "$work/catalog"
 "$kvf" calc "$work/request.json" --catalog "$work/catalog" --out "$work/order.kfo370" >/dev/null
@@ -62,3 +63,9 @@ PY
 measure "kvf calc, 100 positions" "$kvf" calc "$work/hundred.json" --catalog "$work/catalog"
 measure "kvf calc, 100 positions with PNG sketches" \
   "$kvf" calc "$work/hundred.json" --catalog "$work/catalog" --sketch-dir "$work/sketches"
+python3 - "$work/times.kvf calc, 100 positions" "$work/times.kvf calc, 100 positions with PNG sketches" <<'PY'
+import statistics, sys
+def median(f):
+    return statistics.median(float(e) - float(s) for s, e in (l.split() for l in open(f)))
+print(f"PNG sketch per position: {(median(sys.argv[2]) - median(sys.argv[1])) * 10:.1f} ms (medians' difference / 100)")
+PY

@@ -134,11 +134,13 @@ int RunCalc(const std::vector<std::string>& argv) {
   const TJson head = OrderHeadToJson(order);  // as calculated: saving may number the order
   if (const auto dir = args.Value("sketch-dir")) {
     std::filesystem::create_directories(*dir);
+    TBackgroundWrites files;  // each written while the next is drawn
     for (const auto& p : order.Positions) {
       std::string name = p->FPosNo;
       SafeFileName(name);
-      WriteSketchPng(*p, TSketchRequest{}, (std::filesystem::path(*dir) / (name + ".png")).string());
+      files.Write(std::filesystem::path(*dir) / (name + ".png"), SketchPng(*p, TSketchRequest{}));
     }
+    files.Finish();
   }
   if (const auto file = args.Value("out")) {
     CheckOverwrite(*file, args);

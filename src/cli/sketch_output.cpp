@@ -65,9 +65,12 @@ void ParseSketchOptions(const std::string& text, TSketchRequest& request) {
   }
 }
 
-void WriteSketchPng(const TkvfConstruction& position, const TSketchRequest& request, const std::string& file) {
+std::string SketchPng(const TkvfConstruction& position, const TSketchRequest& request) {
   EnsureGuiApplication();
-  QImage image(request.width, request.height, QImage::Format_RGB32);
+  // one picture drawn after the other: its pixels are painted over, not allocated anew
+  static QImage image;
+  if (image.width() != request.width || image.height() != request.height)
+    image = QImage(request.width, request.height, QImage::Format_RGB32);
   image.fill(Qt::white);
   {
     QPainter painter(&image);
@@ -78,8 +81,11 @@ void WriteSketchPng(const TkvfConstruction& position, const TSketchRequest& requ
     DrawSketch(position, canvas, 0, 0, request.width, request.height, 1, request.options);
   }
   const auto* pixels = reinterpret_cast<const uint32_t*>(image.constBits());
-  WriteFileAtomic(file, EncodePng(pixels, image.width(), image.height(),
-                                  static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t)));
+  return EncodePng(pixels, image.width(), image.height(), static_cast<size_t>(image.bytesPerLine()) / sizeof(uint32_t));
+}
+
+void WriteSketchPng(const TkvfConstruction& position, const TSketchRequest& request, const std::string& file) {
+  WriteFileAtomic(file, SketchPng(position, request));
 }
 
 void WriteSketchSvg(const TkvfConstruction& position, const TSketchRequest& request, const std::string& file) {

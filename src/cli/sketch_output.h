@@ -23,6 +23,8 @@ void EnsureGuiApplication();
 void ParseSketchSize(const std::string& text, TSketchRequest& request);
 // "overall,sides,inner" (or "none"); raises TUsageError.
 void ParseSketchOptions(const std::string& text, TSketchRequest& request);
+// The picture as a PNG file's bytes.
+std::string SketchPng(const TkvfConstruction& position, const TSketchRequest& request);
 // Writes the picture (atomically). Raises EKvfError.
 void WriteSketchPng(const TkvfConstruction& position, const TSketchRequest& request, const std::string& file);
 void WriteSketchSvg(const TkvfConstruction& position, const TSketchRequest& request, const std::string& file);

@@ -63,17 +63,33 @@ std::string EncodePng(const uint32_t* pixels, int width, int height, size_t stri
   std::vector<uint8_t> raw((w + 1) * h);
   TPaletteMap palette;
   bool indexed = true;
+  uint32_t lastColour = 0;  // runs of a few colours take turns: the last one is asked first
+  int lastIndex = -1;
   for (size_t y = 0; y < h && indexed; ++y) {
     const uint32_t* const row = pixels + y * stride;
+    const uint32_t* const above = y > 0 ? row - stride : nullptr;
     uint8_t* const out = &raw[y * (w + 1)];
     out[0] = 0;
-    for (size_t x = 0; x < w;) {  // a run of one colour at a time: its colour is looked up once
+    for (size_t x = 0; x < w;) {
+      if (above) {  // a stretch as in the row above: its indices
+        size_t same = x;
+        while (same + 4 <= w && std::memcmp(row + same, above + same, 4 * sizeof(uint32_t)) == 0) same += 4;
+        while (same < w && row[same] == above[same]) ++same;
+        if (same > x) {
+          std::memcpy(out + 1 + x, out + 1 + x - (w + 1), same - x);
+          x = same;
+          continue;
+        }
+      }
+      // a run of one colour: its colour is looked up once
       const uint32_t colour = row[x] & 0xFFFFFFu;
-      const int index = palette.Add(colour);
+      const int index = lastIndex >= 0 && colour == lastColour ? lastIndex : palette.Add(colour);
       if (index < 0) {
         indexed = false;
         break;
       }
+      lastColour = colour;
+      lastIndex = index;
       size_t end = x + 1;
       while (end < w && (row[end] & 0xFFFFFFu) == colour) ++end;
       std::memset(out + 1 + x, index, end - x);
@@ -114,9 +130,10 @@ std::string EncodePng(const uint32_t* pixels, int width, int height, size_t stri
     }
     Chunk(png, "PLTE", plte);
   }
-  // Runs of one colour make most of a drawing: run-length matches only pack it
-  // about as well as zlib's default, in far less time.
-  Chunk(png, "IDAT", Deflate(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), TDeflate::FastRuns));
+  // Runs of one colour and rows like the one above make most of a drawing:
+  // matching just those packs it about as well as zlib's default, in far less time.
+  const std::string_view rows(reinterpret_cast<const char*>(raw.data()), raw.size());
+  Chunk(png, "IDAT", indexed ? DeflateRows(rows, w + 1) : Deflate(rows, TDeflate::FastRuns));
   Chunk(png, "IEND", {});
   return png;
 }
