@@ -39,7 +39,12 @@ TMoney TkvfFlugel::GetMaterialTotal() const {
 }
 
 void TkvfFlugel::AddMaterialsTo(TMaterialMerger& merger, int32_t factor) const {
-  for (const TkvfMatListItem& line : FMatList) merger.Add(line, factor);
+  // the lines are read straight from memory: each asked for a few lines ahead
+  const size_t n = FMatList.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 4 < n) __builtin_prefetch(&FMatList[i + 4]);
+    merger.Add(FMatList[i], factor);
+  }
 }
 
 namespace {

@@ -107,13 +107,12 @@ class TRecordReader {
   void Records(const char*, std::vector<T>& items, size_t minBytes, const char* what, F fill) {
     const int32_t n = s_.ReadCount(minBytes, what);
     items.clear();
-    items.resize(static_cast<size_t>(n));
-    for (T& item : items) {
-      if constexpr (requires { *item; }) {
-        item = std::make_unique<typename T::element_type>();
-        fill(*item, *this);
+    items.reserve(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {  // each made and filled while it is at hand
+      if constexpr (requires { *items.back(); }) {
+        fill(*items.emplace_back(std::make_unique<typename T::element_type>()), *this);
       } else {
-        fill(item, *this);
+        fill(items.emplace_back(), *this);
       }
     }
   }
