@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -118,18 +119,12 @@ class TSpecStream {
   TSpecValue ReadValue(TValueKind kind);
 
   void WriteStr(std::string_view utf8);
-  void WriteInt(int32_t value) { WriteBlock(stream_code::kInt, &value, sizeof value); }
-  void WriteByte(uint8_t value) { WriteBlock(stream_code::kByte, &value, sizeof value); }
-  void WriteBool(bool value) {
-    const int16_t v = value ? -1 : 0;
-    WriteBlock(stream_code::kBool, &v, sizeof v);
-  }
-  void WriteFloat(double value) { WriteBlock(stream_code::kFloat, &value, sizeof value); }
-  void WriteDate(TDateTime value) { WriteBlock(stream_code::kDate, &value, sizeof value); }
-  void WriteMoney(TMoney value) {
-    const int64_t raw = value.Raw();
-    WriteBlock(stream_code::kMoney, &raw, sizeof raw);
-  }
+  void WriteInt(int32_t value) { WriteBlock(stream_code::kInt, value); }
+  void WriteByte(uint8_t value) { WriteBlock(stream_code::kByte, value); }
+  void WriteBool(bool value) { WriteBlock(stream_code::kBool, static_cast<int16_t>(value ? -1 : 0)); }
+  void WriteFloat(double value) { WriteBlock(stream_code::kFloat, value); }
+  void WriteDate(TDateTime value) { WriteBlock(stream_code::kDate, value); }
+  void WriteMoney(TMoney value) { WriteBlock(stream_code::kMoney, value.Raw()); }
   // Every line followed by CR LF, as one Str; an empty list is the empty Str.
   void WriteLines(const std::vector<std::string>& lines);
 
@@ -189,17 +184,23 @@ class TSpecStream {
 
  private:
   // Appending, the common case, writes the block in place.
-  void WriteBlock(uint16_t code, const void* value, size_t size) {
+  // A value block: its code, zeros, the value's bytes, zeros. Appending (the
+  // usual case) writes it as two words of known size.
+  template <typename T>
+  void WriteBlock(uint16_t code, T value) {
+    static_assert(sizeof(T) <= 8 && std::is_trivially_copyable_v<T>);
     if (pos_ == data_.size() && !file_) {
+      const uint64_t head = code;
+      uint64_t body = 0;
+      std::memcpy(&body, &value, sizeof value);
       char* block = data_.Extend(stream_code::kBlockSize);
-      std::memset(block, 0, stream_code::kBlockSize);
-      std::memcpy(block, &code, sizeof code);
-      std::memcpy(block + 8, value, size);
+      std::memcpy(block, &head, sizeof head);
+      std::memcpy(block + 8, &body, sizeof body);
       pos_ += stream_code::kBlockSize;
       if (sink_ && data_.size() >= kPiece) Spill();
       return;
     }
-    WriteBlockAt(code, value, size);
+    WriteBlockAt(code, &value, sizeof value);
   }
   void WriteBlockAt(uint16_t code, const void* value, size_t size);
   static constexpr size_t kPiece = 1 << 20;  // handed to the file being written at a time
