@@ -19,6 +19,7 @@
 #include "core/datetime.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/serial_worker.h"
 #include "core/prompts.h"
 #include "core/setup.h"
 #include "core/spec_stream.h"
@@ -134,11 +135,12 @@ int RunCalc(const std::vector<std::string>& argv) {
   const TJson head = OrderHeadToJson(order);  // as calculated: saving may number the order
   if (const auto dir = args.Value("sketch-dir")) {
     std::filesystem::create_directories(*dir);
-    TBackgroundWrites files;  // each written while the next is drawn
+    using TPicture = std::pair<std::filesystem::path, std::string>;
+    TSerialWorker<TPicture> files([](TPicture& f) { WriteFileAtomic(f.first, f.second); }, 4);  // written while the next is drawn
     for (const auto& p : order.Positions) {
       std::string name = p->FPosNo;
       SafeFileName(name);
-      files.Write(std::filesystem::path(*dir) / (name + ".png"), SketchPng(*p, TSketchRequest{}));
+      files.Post({std::filesystem::path(*dir) / (name + ".png"), SketchPng(*p, TSketchRequest{})});
     }
     files.Finish();
   }

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fmt/format.h>
 #include <mutex>
 #include <random>
@@ -324,77 +322,6 @@ void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes) 
   TAtomicFile file(path);
   file.Write(bytes);
   file.Commit();
-}
-
-struct TBackgroundWrites::TState {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::pair<std::filesystem::path, std::string>> waiting;
-  bool writing = false, stop = false;
-  std::exception_ptr failure;
-  std::thread thread;  // last: started when the rest is ready
-
-  TState() : thread([this] { Run(); }) {}
-
-  [[noreturn]] void RaiseFailure() {
-    std::exception_ptr raised = failure;
-    failure = nullptr;
-    waiting.clear();
-    std::rethrow_exception(raised);
-  }
-
-  void Run() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      changed.wait(lock, [&] { return (!waiting.empty() && !failure) || stop; });
-      if (waiting.empty() || failure) return;  // stopped with nothing (more) to write
-      auto [path, bytes] = std::move(waiting.front());
-      waiting.pop_front();
-      writing = true;
-      lock.unlock();
-      std::exception_ptr failed;
-      try {
-        WriteFileAtomic(path, bytes);
-      } catch (...) {
-        failed = std::current_exception();
-      }
-      lock.lock();
-      writing = false;
-      if (failed) {
-        failure = failed;
-        waiting.clear();
-      }
-      changed.notify_all();
-    }
-  }
-};
-
-TBackgroundWrites::TBackgroundWrites() : state_(std::make_unique<TState>()) {}
-
-TBackgroundWrites::~TBackgroundWrites() {
-  {
-    std::lock_guard lock(state_->mutex);
-    state_->stop = true;
-  }
-  state_->changed.notify_all();
-  state_->thread.join();
-}
-
-void TBackgroundWrites::Write(std::filesystem::path path, std::string bytes) {
-  constexpr size_t kWaitingAtMost = 4;
-  TState& s = *state_;
-  std::unique_lock lock(s.mutex);
-  s.changed.wait(lock, [&] { return s.waiting.size() < kWaitingAtMost || s.failure; });
-  if (s.failure) s.RaiseFailure();
-  s.waiting.emplace_back(std::move(path), std::move(bytes));
-  s.changed.notify_all();
-}
-
-void TBackgroundWrites::Finish() {
-  TState& s = *state_;
-  std::unique_lock lock(s.mutex);
-  s.changed.wait(lock, [&] { return (s.waiting.empty() && !s.writing) || s.failure; });
-  if (s.failure) s.RaiseFailure();
 }
 
 TFileLock::TFileLock(const std::filesystem::path& file, int timeoutMs) {

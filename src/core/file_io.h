@@ -72,24 +72,6 @@ class TAtomicFile {
   bool done_ = false;  // the temporary renamed, copied or removed
   std::unique_ptr<TTempFileGuard> guard_;
 };
-// Whole files written with WriteFileAtomic by a thread of their own, one after
-// the other in the order handed, while the caller makes the next (a few are
-// kept waiting at most). The first failure is raised by the next Write or by
-// Finish, and what was waiting then is dropped; the destructor waits for what
-// was handed and says nothing.
-class TBackgroundWrites {
- public:
-  TBackgroundWrites();
-  ~TBackgroundWrites();
-  TBackgroundWrites(const TBackgroundWrites&) = delete;
-  TBackgroundWrites& operator=(const TBackgroundWrites&) = delete;
-  void Write(std::filesystem::path path, std::string bytes);
-  void Finish();
-
- private:
-  struct TState;
-  std::unique_ptr<TState> state_;
-};
 // Removes the temporaries of WriteFileAtomic (".NAME.XXXXXXXXXXXXXXXX.tmp") in
 // `folder` older than `age`.
 void RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age);

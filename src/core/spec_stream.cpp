@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <exception>
 #include <fmt/format.h>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 #include "core/cp1251.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/serial_worker.h"
 #include "core/spec_stream_format.h"
 
 namespace kvf {
@@ -71,87 +68,29 @@ int64_t ToInteger(const TBlockNumber& n, long double lo, long double hi) {
 // stream's, the one waiting, the one being written.
 class TPieceWriter {
  public:
-  explicit TPieceWriter(std::unique_ptr<TAtomicFile> file) : file_(std::move(file)), thread_([this] { Run(); }) {}
-  ~TPieceWriter() {  // a file not committed is dropped with its temporary
-    Stop();
-  }
-  TPieceWriter(const TPieceWriter&) = delete;
-  TPieceWriter& operator=(const TPieceWriter&) = delete;
+  explicit TPieceWriter(std::unique_ptr<TAtomicFile> file)
+      : file_(std::move(file)), worker_([this](TStreamBytes& piece) { file_->Write(piece.view()); }, 1, true) {}
+  // A file not committed is dropped with its temporary.
 
   // Takes the bytes of `piece` to be written and leaves it an empty buffer.
   void Hand(TStreamBytes& piece) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !pending_ || failure_; });
-    if (failure_) std::rethrow_exception(failure_);
-    waiting_ = std::move(piece);
-    pending_ = true;
-    if (!spares_.empty()) {
-      piece = std::move(spares_.back());
-      spares_.pop_back();
-    } else {
+    worker_.Post(std::move(piece));
+    if (auto spare = worker_.TakeDone())
+      piece = std::move(*spare);
+    else
       piece = TStreamBytes();
-    }
     piece.clear();
-    changed_.notify_all();
   }
 
   // Waits for every piece, then puts the file in its place.
   void Commit() {
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return (!pending_ && !writing_) || failure_; });
-    }
-    Stop();
-    if (failure_) std::rethrow_exception(failure_);
+    worker_.Finish();
     file_->Commit();
   }
 
  private:
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return pending_ || stop_; });
-      if (stop_) return;
-      TStreamBytes piece = std::move(waiting_);
-      pending_ = false;
-      writing_ = true;
-      changed_.notify_all();
-      lock.unlock();
-      std::exception_ptr failure;
-      try {
-        file_->Write(piece.view());
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      lock.lock();
-      writing_ = false;
-      if (failure) {
-        failure_ = failure;
-        changed_.notify_all();
-        return;
-      }
-      spares_.push_back(std::move(piece));
-      changed_.notify_all();
-    }
-  }
-
   std::unique_ptr<TAtomicFile> file_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  TStreamBytes waiting_;
-  std::vector<TStreamBytes> spares_;
-  bool pending_ = false, writing_ = false, stop_ = false;
-  std::exception_ptr failure_;
-  std::thread thread_;  // last: started when the rest is ready
+  TSerialWorker<TStreamBytes> worker_;  // after the file it writes
 };
 
 TSpecStream::TSpecStream() = default;

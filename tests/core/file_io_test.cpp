@@ -83,34 +83,6 @@ TEST(FileIo, ALargeFileReplacedIsLetGoOfAfterTheSave) {
   EXPECT_EQ(OpenDescriptors(), before);
 }
 
-TEST(FileIo, BackgroundWritesAreAllThereAfterFinishAndTheirFailureIsRaised) {
-  test::TTempDir dir;
-  {
-    TBackgroundWrites files;
-    for (int i = 0; i < 20; ++i) files.Write(dir / (std::to_string(i) + ".png"), std::string(1000 + i, 'p'));
-    files.Finish();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(ReadWholeFile(dir / (std::to_string(i) + ".png")).size(), 1000u + i);
-  }
-  // a file in a folder that is not there: raised by a later Write or by Finish, naming the file
-  const fs::path missing = dir / "missing" / "1.png";
-  std::string message;
-  try {
-    TBackgroundWrites files;
-    files.Write(missing, "x");
-    for (int i = 0; i < 20; ++i) files.Write(dir / "after.png", "y");
-    files.Finish();
-  } catch (const EKvfError& e) {
-    message = e.what();
-  }
-  EXPECT_NE(message.find(missing.parent_path().string()), std::string::npos) << message;
-  // the destructor waits for what was handed, without a word
-  {
-    TBackgroundWrites files;
-    files.Write(dir / "last.png", "z");
-  }
-  EXPECT_EQ(ReadWholeFile(dir / "last.png"), "z");
-}
-
 TEST(FileIo, ASaveOverTheFileSizeLimitFailsAndLeavesNothing) {
   test::TTempDir dir;
   const fs::path file = dir / "a.kfo370";
