@@ -2,9 +2,9 @@
 // calculates their fittings and prints the Order JSON.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <optional>
-#include <cstdio>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -19,8 +19,8 @@
 #include "core/datetime.h"
 #include "core/error.h"
 #include "core/file_io.h"
-#include "core/serial_worker.h"
 #include "core/prompts.h"
+#include "core/serial_worker.h"
 #include "core/setup.h"
 #include "core/spec_stream.h"
 #include "core/config_store.h"
