@@ -2,9 +2,12 @@
 // writing and reading its file, and collecting its materials.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fmt/format.h>
 
+#include "core/file_io.h"
 #include "core/spec_stream.h"
 #include "engine/furn_comp.h"
 #include "engine/order.h"
@@ -48,12 +51,56 @@ const fs::path& File() {
   return file;
 }
 
+// Arg 1: each save alone, as a user meets it, with the disk done with the file
+// the last one replaced; arg 0: back to back, each also waiting on the release
+// of the blocks of the one before.
+void LetTheDiskSettle(benchmark::State& state) {
+  if (state.range(0) == 0) return;
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  state.ResumeTiming();
+}
+
 void BM_SaveOrder(benchmark::State& state) {
   kvf::TkvfOrder& order = BigOrder();
-  for (auto _ : state) order.SaveToFile(File().string());
+  for (auto _ : state) {
+    order.SaveToFile(File().string());
+    LetTheDiskSettle(state);
+  }
   state.counters["bytes"] = static_cast<double>(fs::file_size(File()));
 }
-BENCHMARK(BM_SaveOrder)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The disk's share of a save: the same bytes, made beforehand, written by the
+// same atomic writer a megabyte at a time and made durable. A save cannot be
+// faster than this on the machine it runs on.
+void BM_WriteOrderBytesOnly(benchmark::State& state) {
+  kvf::TSpecStream s;
+  BigOrder().SaveToStream(s);
+  const std::string_view bytes = s.Bytes();
+  constexpr size_t kPiece = 1 << 20;
+  for (auto _ : state) {
+    kvf::TAtomicFile file(File());
+    for (size_t at = 0; at < bytes.size(); at += kPiece) file.Write(bytes.substr(at, kPiece));
+    file.Commit();
+    LetTheDiskSettle(state);
+  }
+}
+BENCHMARK(BM_WriteOrderBytesOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same order made into the file's bytes in memory: what a save spends
+// before the disk.
+void BM_EncodeOrder(benchmark::State& state) {
+  kvf::TkvfOrder& order = BigOrder();
+  kvf::TSpecStream s;
+  for (auto _ : state) {
+    s.Clear();
+    order.SaveToStream(s);
+    benchmark::DoNotOptimize(s.Size());
+  }
+  state.counters["bytes"] = static_cast<double>(s.Size());
+}
+BENCHMARK(BM_EncodeOrder)->Unit(benchmark::kMillisecond);
 
 void BM_LoadOrder(benchmark::State& state) {
   BigOrder().SaveToFile(File().string());

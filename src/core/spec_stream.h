@@ -54,7 +54,7 @@ class TStreamBytes {
     if (n > cap_) Reallocate(n);
   }
   // n more bytes at the end, left as they are for the caller to fill
-  char* Extend(size_t n) {
+  [[gnu::always_inline]] char* Extend(size_t n) {
     if (cap_ - size_ < n) Reallocate(std::max(size_ + n, cap_ + cap_ / 2 + 64));
     char* at = buf_.get() + size_;
     size_ += n;
@@ -77,7 +77,7 @@ class TStreamBytes {
   }
 
  private:
-  void Reallocate(size_t capacity) {
+  [[gnu::noinline]] void Reallocate(size_t capacity) {
     auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
     if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
     buf_ = std::move(bigger);
@@ -119,12 +119,12 @@ class TSpecStream {
   TSpecValue ReadValue(TValueKind kind);
 
   void WriteStr(std::string_view utf8);
-  void WriteInt(int32_t value) { WriteBlock(stream_code::kInt, value); }
-  void WriteByte(uint8_t value) { WriteBlock(stream_code::kByte, value); }
-  void WriteBool(bool value) { WriteBlock(stream_code::kBool, static_cast<int16_t>(value ? -1 : 0)); }
-  void WriteFloat(double value) { WriteBlock(stream_code::kFloat, value); }
-  void WriteDate(TDateTime value) { WriteBlock(stream_code::kDate, value); }
-  void WriteMoney(TMoney value) { WriteBlock(stream_code::kMoney, value.Raw()); }
+  [[gnu::always_inline]] void WriteInt(int32_t value) { WriteBlock(stream_code::kInt, value); }
+  [[gnu::always_inline]] void WriteByte(uint8_t value) { WriteBlock(stream_code::kByte, value); }
+  [[gnu::always_inline]] void WriteBool(bool value) { WriteBlock(stream_code::kBool, static_cast<int16_t>(value ? -1 : 0)); }
+  [[gnu::always_inline]] void WriteFloat(double value) { WriteBlock(stream_code::kFloat, value); }
+  [[gnu::always_inline]] void WriteDate(TDateTime value) { WriteBlock(stream_code::kDate, value); }
+  [[gnu::always_inline]] void WriteMoney(TMoney value) { WriteBlock(stream_code::kMoney, value.Raw()); }
   // Every line followed by CR LF, as one Str; an empty list is the empty Str.
   void WriteLines(const std::vector<std::string>& lines);
 
@@ -183,11 +183,10 @@ class TSpecStream {
   void CommitFile();
 
  private:
-  // Appending, the common case, writes the block in place.
   // A value block: its code, zeros, the value's bytes, zeros. Appending (the
   // usual case) writes it as two words of known size.
   template <typename T>
-  void WriteBlock(uint16_t code, T value) {
+  [[gnu::always_inline]] void WriteBlock(uint16_t code, T value) {
     static_assert(sizeof(T) <= 8 && std::is_trivially_copyable_v<T>);
     if (pos_ == data_.size() && !file_) {
       const uint64_t head = code;
