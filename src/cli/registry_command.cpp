@@ -184,7 +184,6 @@ int RunRegistry(const std::vector<std::string>& argv) {
     bool missing = false;
     const std::vector<TBookmark> rows = RowsOf(registry, rest, missing);
     if (rows.empty()) return 1;
-    const int before = registry.Count();
     bool done = false;
     if (verb == "archive") {
       done = registry.ArchiveRows(rows, false);
@@ -192,8 +191,14 @@ int RunRegistry(const std::vector<std::string>& argv) {
       const bool move = args.Flag("move-files") || (!args.Flag("keep-files") && setup.MoveToRecycled);
       done = registry.DeleteRows(rows, false, move);
     }
-    const bool allRemoved = before - registry.Count() == static_cast<int>(rows.size());
-    return done && allRemoved && !missing ? 0 : 1;
+    // Each number asked for is gone; other technologists may add and remove
+    // other orders meanwhile, so the rows are looked for, not counted.
+    for (const std::string& no : rest) {
+      if (!registry.Table().Locate({"No"}, {no}, true)) continue;
+      if (done) ShowError(fmt::format("Заказ № {} остается в реестре", no));
+      done = false;
+    }
+    return done && !missing ? 0 : 1;
   }
   if (verb == "clear") {
     if (!rest.empty()) throw TUsageError(kUsage);

@@ -322,6 +322,32 @@ TEST_P(KvfRegistry, TwoWritersAddingToOneSelectionLoseNothing) {
   EXPECT_EQ(orders.size(), 8u) << "every addition is in the file";
 }
 
+// A delete beside another technologist saving new orders: each delete that
+// took its order away succeeds, whatever the others did to the registry
+// meanwhile, and the new orders stay.
+TEST_P(KvfRegistry, DeletesBesideAWriterSucceedAndLeaveTheWritersOrders) {
+  constexpr int kOrders = 8;
+  for (int i = 0; i < kOrders; ++i) Save(fmt::format("D-{}", i), "Заказчик");
+  std::atomic<int> savesFailed{0};
+  std::thread saver([&] {
+    for (int i = 0; i < kOrders; ++i)
+      if (SaveRun(fmt::format("N-{}", i), "Другой").exitCode != 0) ++savesFailed;
+  });
+  std::vector<std::string> failedDeletes;
+  for (int i = 0; i < kOrders; ++i) {
+    const auto r = Kvf({"registry", "delete", fmt::format("D-{}", i), "--move-files", "--config", "T"});
+    if (r.exitCode != 0) failedDeletes.push_back(fmt::format("D-{}: {}", i, r.err));
+  }
+  saver.join();
+  EXPECT_TRUE(failedDeletes.empty()) << failedDeletes.front();
+  EXPECT_EQ(savesFailed, 0);
+  std::set<std::string> numbers;
+  for (const json& row : Rows()) numbers.insert(row["No"].get<std::string>());
+  std::set<std::string> expected;
+  for (int i = 0; i < kOrders; ++i) expected.insert(fmt::format("N-{}", i));
+  EXPECT_EQ(numbers, expected);
+}
+
 // A firm's registry moved from the server folder's file onto a PostgreSQL
 // server: rows and export log copied, counts checked, the configuration switched.
 class KvfRegistryMigrate : public KvfRegistry {};
